@@ -1,0 +1,44 @@
+// A download's log: coloured lines in memory, optionally mirrored into a log file.
+#pragma once
+
+#include "platform/types.h"
+
+namespace pelkan {
+
+// A line's colour: an index into the phone's palette.
+enum CLR_ID : unsigned char {
+    CLR_ERROR = 2,
+    CLR_HEADER = 3,
+    CLR_PROGRESS = 4,
+    CLR_REQUEST = 6,
+    CLR_DOWNLOAD = 7,
+    CLR_UNKNOWN_HEADER = 9,
+    CLR_SOCKET = 21,
+};
+
+class Log {
+  public:
+    struct LogLine {
+        int number;
+        CLR_ID color;
+        WSHDR *text;
+        LogLine *next;
+        LogLine *prev;
+    };
+
+    Log();
+    ~Log();
+
+    void Print(const char *text, CLR_ID color);
+    void _add_line(WSHDR *text, CLR_ID color);
+    int PrintToFile(const char *text);
+    void ChangeFileName(char *name);
+    void DeleteFile();
+    void CloseFile();
+
+    LogLine *lines;
+    char *file_path;
+    int file_handle;
+};
+
+} // namespace pelkan

@@ -1,0 +1,835 @@
+#include "phone/fs/file_system.h"
+
+#include "phone/kernel/trace.h"
+#include "phone/text/charset.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace phone {
+
+namespace {
+
+constexpr int kDriveCount = 10;
+constexpr uint64_t kLargestFreeSpace = 0x7FFFFFFF;
+
+void Report(unsigned *err, unsigned code) {
+    if (err != nullptr)
+        *err = code;
+}
+
+int Fail(unsigned *err, unsigned code) {
+    Report(err, code);
+    return -1;
+}
+
+unsigned ErrorOfHost(int host_error) {
+    switch (host_error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return FILE_ERROR_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EINVAL:
+    case EBUSY:
+        return FILE_ERROR_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return FILE_ERROR_NO_SPACE;
+    case EEXIST:
+        return FILE_ERROR_EXISTS;
+    case ENOTEMPTY:
+        return FILE_ERROR_NOT_EMPTY;
+    default:
+        return FILE_ERROR_IO;
+    }
+}
+
+bool ValidDrive(int drive) {
+    return drive >= 0 && drive < kDriveCount;
+}
+
+// A phone path taken apart: the drive and the components as host names (UTF-8), in the case
+// the caller gave.
+struct PhonePath {
+    int drive = -1;
+    std::vector<std::string> components;
+};
+
+std::optional<PhonePath> ParsePath(const std::string &path) {
+    if (path.size() < 3 || path[0] < '0' || path[0] > '9' || path[1] != ':' || path[2] != '\\')
+        return std::nullopt;
+    PhonePath parsed;
+    parsed.drive = path[0] - '0';
+    size_t at = 3;
+    while (at < path.size()) {
+        size_t end = path.find('\\', at);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(at, end - at);
+        at = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..")
+            return std::nullopt;
+        std::string host = CharsetToUtf8(component);
+        // A host separator inside a component would let one phone name reach another folder.
+        if (host.find('/') != std::string::npos)
+            return std::nullopt;
+        parsed.components.push_back(std::move(host));
+    }
+    return parsed;
+}
+
+std::u16string Folded(const std::u16string &text) {
+    std::u16string folded = text;
+    for (auto &character : folded)
+        character = static_cast<char16_t>(FoldCase(character));
+    return folded;
+}
+
+// The phone's spelling of a host name, or nothing when the 8-bit set cannot hold it, or when
+// it could not be named in a phone path or a search entry.
+std::optional<std::string> PhoneNameOf(const std::string &host_name) {
+    std::string name;
+    for (char16_t character : Utf8ToUtf16(host_name)) {
+        int byte = UnicodeToCharset(character);
+        if (byte <= 0 || byte == '\\')
+            return std::nullopt;
+        name.push_back(static_cast<char>(byte));
+    }
+    if (name.size() >= sizeof(DIR_ENTRY::file_name))
+        return std::nullopt;
+    return name;
+}
+
+// '*' matches any run of characters, '?' any one; the rest compares without letter case.
+bool MatchesPattern(const std::u16string &pattern, const std::u16string &name) {
+    size_t p = 0, n = 0, star = std::u16string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::u16string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> ListFolder(const std::string &folder) {
+    std::vector<std::string> names;
+    DIR *listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return names;
+    while (dirent *entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The host entry in `folder` that the phone name `name` means: the exact spelling when it is
+// there, else the first one (in byte order) that differs only in letter case.
+std::optional<std::string> FindEntry(const std::string &folder, const std::string &name) {
+    struct stat status;
+    if (lstat((folder + "/" + name).c_str(), &status) == 0)
+        return name;
+    std::u16string wanted = Folded(Utf8ToUtf16(name));
+    for (const auto &candidate : ListFolder(folder))
+        if (Folded(Utf8ToUtf16(candidate)) == wanted)
+            return candidate;
+    return std::nullopt;
+}
+
+std::string RealPath(const std::string &path) {
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+bool Inside(const std::string &real, const std::string &real_drive) {
+    if (real == real_drive)
+        return true;
+    if (real_drive == "/")
+        return true;
+    return real.size() > real_drive.size() && real.compare(0, real_drive.size(), real_drive) == 0 &&
+           real[real_drive.size()] == '/';
+}
+
+// A phone path matched against the host: where it is, and how much of it exists.
+struct Resolved {
+    int drive = -1;
+    std::string host;       // the entry, in the host's spelling where it exists
+    std::string parent;     // the folder that holds it
+    std::string given_name; // the last component as the caller spelt it
+    bool exists = false;    // every component was found
+    bool parent_exists = false;
+    bool is_root = false;
+    struct stat status {}; // of the entry (links followed) when it exists
+};
+
+struct OpenFile {
+    int descriptor = -1;
+    int drive = -1;
+    unsigned access = FILE_ACCESS_READ;
+};
+
+struct FoundEntry {
+    std::string name; // phone spelling
+    uint32_t size = 0;
+    uint32_t attributes = 0;
+};
+
+struct Search {
+    std::string folder_name;
+    std::vector<FoundEntry> entries;
+    size_t next = 0;
+};
+
+uint32_t ClampedSize(off_t size) {
+    return size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+} // namespace
+
+struct FileSystem::Impl {
+    std::string root;
+    std::array<DriveState, kDriveCount> states{};
+    std::array<std::optional<uint64_t>, kDriveCount> quotas{};
+    // Bytes in the drive's files, kept only while a quota is set: measured once, then advanced
+    // by each write, and measured again after anything that can shrink it.
+    std::array<uint64_t, kDriveCount> used{};
+    std::array<bool, kDriveCount> used_stale{};
+    std::vector<std::optional<OpenFile>> handles;
+    // Searches by the pointer handed out in DIR_ENTRY::handle. A program may pass an entry it
+    // never started, whose handle is whatever was on its stack, so a handle is only trusted when
+    // it is found here.
+    std::unordered_map<void *, std::unique_ptr<Search>> searches;
+
+    std::string DriveFolder(int drive) const { return root + "/" + std::to_string(drive); }
+
+    // The drive's folder, made when missing; empty when the drive is absent or cannot be made.
+    std::string EnsureDrive(int drive) {
+        if (!ValidDrive(drive) || states[drive] == DriveState::Absent)
+            return {};
+        std::string folder = DriveFolder(drive);
+        std::error_code failure;
+        std::filesystem::create_directories(folder, failure);
+        struct stat status;
+        if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return {};
+        return folder;
+    }
+
+    // Nothing when the drive is absent or the path leaves the drive.
+    std::optional<Resolved> Resolve(const PhonePath &path) {
+        std::string folder = EnsureDrive(path.drive);
+        if (folder.empty())
+            return std::nullopt;
+        std::string real_drive = RealPath(folder);
+        if (real_drive.empty())
+            return std::nullopt;
+        Resolved result;
+        result.drive = path.drive;
+        result.host = folder;
+        result.parent = folder;
+        bool found = true;
+        for (size_t i = 0; i < path.components.size(); ++i) {
+            const std::string &component = path.components[i];
+            bool last = i + 1 == path.components.size();
+            if (last) {
+                result.parent = result.host;
+                result.given_name = component;
+                struct stat parent_status;
+                result.parent_exists = found && stat(result.host.c_str(), &parent_status) == 0 &&
+                                       S_ISDIR(parent_status.st_mode);
+            }
+            std::optional<std::string> entry;
+            if (found)
+                entry = FindEntry(result.host, component);
+            if (!entry) {
+                found = false;
+                result.host += "/" + component;
+                continue;
+            }
+            result.host += "/" + *entry;
+            struct stat link_status;
+            if (lstat(result.host.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+                // A dangling link is refused too: creating through it would write wherever it
+                // points.
+                std::string real = RealPath(result.host);
+                if (real.empty() || !Inside(real, real_drive))
+                    return std::nullopt;
+            }
+        }
+        if (path.components.empty()) {
+            result.is_root = true;
+            result.parent_exists = true;
+        }
+        result.exists = found && stat(result.host.c_str(), &result.status) == 0;
+        return result;
+    }
+
+    std::optional<Resolved> Resolve(const std::string &phone_path) {
+        auto parsed = ParsePath(phone_path);
+        if (!parsed)
+            return std::nullopt;
+        return Resolve(*parsed);
+    }
+
+    OpenFile *File(int handle) {
+        if (handle < 0 || static_cast<size_t>(handle) >= handles.size() || !handles[handle])
+            return nullptr;
+        return &*handles[handle];
+    }
+
+    int AddHandle(OpenFile file) {
+        for (size_t i = 0; i < handles.size(); ++i)
+            if (!handles[i]) {
+                handles[i] = file;
+                return static_cast<int>(i);
+            }
+        handles.push_back(file);
+        return static_cast<int>(handles.size() - 1);
+    }
+
+    void MarkUsageStale(int drive) {
+        if (ValidDrive(drive))
+            used_stale[drive] = true;
+    }
+
+    uint64_t Used(int drive) {
+        if (used_stale[drive]) {
+            used[drive] = Measure(DriveFolder(drive));
+            used_stale[drive] = false;
+        }
+        return used[drive];
+    }
+
+    static uint64_t Measure(const std::string &folder) {
+        namespace fs = std::filesystem;
+        uint64_t total = 0;
+        std::error_code failure;
+        // Links are not followed: what they point at is counted where it lies, if on the drive.
+        for (fs::recursive_directory_iterator it(folder, failure), end; !failure && it != end;
+             it.increment(failure)) {
+            std::error_code entry_failure;
+            if (fs::is_regular_file(it->symlink_status(entry_failure)) && !entry_failure) {
+                uintmax_t size = it->file_size(entry_failure);
+                if (!entry_failure)
+                    total += size;
+            }
+        }
+        return total;
+    }
+
+    Search *FindSearch(const DIR_ENTRY *entry) {
+        if (entry == nullptr)
+            return nullptr;
+        auto found = searches.find(entry->handle);
+        return found == searches.end() ? nullptr : found->second.get();
+    }
+
+    static bool FillNext(Search &search, DIR_ENTRY *entry) {
+        if (search.next >= search.entries.size())
+            return false;
+        const FoundEntry &found = search.entries[search.next++];
+        std::snprintf(entry->folder_name, sizeof entry->folder_name, "%s",
+                      search.folder_name.c_str());
+        std::snprintf(entry->file_name, sizeof entry->file_name, "%s", found.name.c_str());
+        entry->file_size = found.size;
+        entry->file_attr = found.attributes;
+        return true;
+    }
+};
+
+FileSystem::FileSystem(std::string root, Trace &trace)
+    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>()) {
+    impl_->root = root_;
+    impl_->states.fill(DriveState::Absent);
+    impl_->states[0] = DriveState::Present;
+    impl_->states[4] = DriveState::Present;
+    impl_->used_stale.fill(true);
+}
+
+FileSystem::~FileSystem() {
+    for (auto &file : impl_->handles)
+        if (file)
+            ::close(file->descriptor);
+}
+
+void FileSystem::SetDriveState(int drive, DriveState state) {
+    if (ValidDrive(drive))
+        impl_->states[drive] = state;
+}
+
+DriveState FileSystem::GetDriveState(int drive) const {
+    return ValidDrive(drive) ? impl_->states[drive] : DriveState::Absent;
+}
+
+void FileSystem::SetQuota(int drive, std::optional<uint64_t> bytes) {
+    if (!ValidDrive(drive))
+        return;
+    impl_->quotas[drive] = bytes;
+    impl_->used_stale[drive] = true;
+}
+
+std::string FileSystem::HostPath(const std::string &phone_path) const {
+    auto resolved = impl_->Resolve(phone_path);
+    return resolved ? resolved->host : std::string();
+}
+
+int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
+    auto resolved = impl_->Resolve(path);
+    if (!resolved)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    unsigned access = flags & FILE_ACCESS_MASK;
+    if (access == FILE_ACCESS_MASK)
+        return Fail(err, FILE_ERROR_DENIED);
+    bool modifies =
+        access != FILE_ACCESS_READ || (flags & (FILE_CREATE | FILE_TRUNCATE | FILE_APPEND)) != 0;
+    if (modifies && impl_->states[resolved->drive] == DriveState::ReadOnly)
+        return Fail(err, FILE_ERROR_DENIED);
+    int host_flags = O_CLOEXEC | (access == FILE_ACCESS_READ    ? O_RDONLY
+                                  : access == FILE_ACCESS_WRITE ? O_WRONLY
+                                                                : O_RDWR);
+    if (flags & FILE_APPEND)
+        host_flags |= O_APPEND;
+    if (resolved->exists) {
+        // Folders, and pipes or devices that a host user may have put there, are not files.
+        if (!S_ISREG(resolved->status.st_mode))
+            return Fail(err, FILE_ERROR_DENIED);
+        if (flags & FILE_TRUNCATE)
+            host_flags |= O_TRUNC;
+    } else {
+        if (!(flags & FILE_CREATE) || !resolved->parent_exists)
+            return Fail(err, FILE_ERROR_NOT_FOUND);
+        // Exclusive, so that nothing put there since the lookup is followed.
+        host_flags |= O_CREAT | O_EXCL;
+    }
+    int descriptor = ::open(resolved->host.c_str(), host_flags, 0666);
+    if (descriptor < 0)
+        return Fail(err, ErrorOfHost(errno));
+    if ((host_flags & O_TRUNC) && resolved->status.st_size > 0)
+        impl_->MarkUsageStale(resolved->drive);
+    int handle = impl_->AddHandle({descriptor, resolved->drive, access});
+    trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
+    Report(err, FILE_OK);
+    return handle;
+}
+
+int FileSystem::Read(int handle, void *buffer, int length, unsigned *err) {
+    OpenFile *file = impl_->File(handle);
+    if (file == nullptr || file->access == FILE_ACCESS_WRITE)
+        return Fail(err, FILE_ERROR_BAD_HANDLE);
+    if (impl_->states[file->drive] == DriveState::Absent)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (length < 0 || (length > 0 && buffer == nullptr))
+        return Fail(err, FILE_ERROR_IO);
+    auto *bytes = static_cast<char *>(buffer);
+    int done = 0;
+    while (done < length) {
+        ssize_t count = ::read(file->descriptor, bytes + done, static_cast<size_t>(length - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            if (done == 0)
+                return Fail(err, ErrorOfHost(errno));
+            break;
+        }
+        if (count == 0)
+            break;
+        done += static_cast<int>(count);
+    }
+    Report(err, FILE_OK);
+    return done;
+}
+
+int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err) {
+    OpenFile *file = impl_->File(handle);
+    if (file == nullptr || file->access == FILE_ACCESS_READ)
+        return Fail(err, FILE_ERROR_BAD_HANDLE);
+    DriveState state = impl_->states[file->drive];
+    if (state == DriveState::Absent)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (state == DriveState::ReadOnly)
+        return Fail(err, FILE_ERROR_DENIED);
+    if (length < 0 || (length > 0 && buffer == nullptr))
+        return Fail(err, FILE_ERROR_IO);
+
+    const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
+    size_t allowed = static_cast<size_t>(length);
+    struct stat before {};
+    if (quota) {
+        if (fstat(file->descriptor, &before) != 0)
+            return Fail(err, ErrorOfHost(errno));
+        uint64_t used = impl_->Used(file->drive);
+        uint64_t room = *quota > used ? *quota - used : 0;
+        off_t position = (fcntl(file->descriptor, F_GETFL) & O_APPEND)
+                             ? before.st_size
+                             : lseek(file->descriptor, 0, SEEK_CUR);
+        uint64_t end = static_cast<uint64_t>(std::max<off_t>(position, 0)) + allowed;
+        uint64_t size = static_cast<uint64_t>(before.st_size);
+        uint64_t growth = end > size ? end - size : 0;
+        if (growth > room) {
+            uint64_t over = growth - room;
+            allowed = over >= allowed ? 0 : static_cast<size_t>(allowed - over);
+        }
+    }
+
+    const auto *bytes = static_cast<const char *>(buffer);
+    size_t done = 0;
+    int host_error = 0;
+    while (done < allowed) {
+        ssize_t count = ::write(file->descriptor, bytes + done, allowed - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            host_error = count < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(count);
+    }
+    if (quota) {
+        struct stat after;
+        if (fstat(file->descriptor, &after) == 0 && after.st_size > before.st_size)
+            impl_->used[file->drive] += static_cast<uint64_t>(after.st_size - before.st_size);
+    }
+    if (host_error != 0) {
+        unsigned code = ErrorOfHost(host_error);
+        if (done == 0 && code != FILE_ERROR_NO_SPACE)
+            return Fail(err, code);
+        Report(err, code);
+    } else {
+        Report(err, done < static_cast<size_t>(length) ? FILE_ERROR_NO_SPACE : FILE_OK);
+    }
+    return static_cast<int>(done);
+}
+
+int FileSystem::Close(int handle, unsigned *err) {
+    OpenFile *file = impl_->File(handle);
+    if (file == nullptr)
+        return Fail(err, FILE_ERROR_BAD_HANDLE);
+    ::close(file->descriptor);
+    impl_->handles[handle].reset();
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::Flush(int handle, unsigned *err) {
+    OpenFile *file = impl_->File(handle);
+    if (file == nullptr)
+        return Fail(err, FILE_ERROR_BAD_HANDLE);
+    if (impl_->states[file->drive] == DriveState::Absent)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    // Writes go straight to the host, so nothing is held back here; syncing the host disk on
+    // every block would only make downloads slow.
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::Seek(int handle, int offset, int origin, unsigned *err) {
+    OpenFile *file = impl_->File(handle);
+    if (file == nullptr)
+        return Fail(err, FILE_ERROR_BAD_HANDLE);
+    if (impl_->states[file->drive] == DriveState::Absent)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    int whence = origin == FILE_SEEK_SET   ? SEEK_SET
+                 : origin == FILE_SEEK_CUR ? SEEK_CUR
+                 : origin == FILE_SEEK_END ? SEEK_END
+                                           : -1;
+    if (whence < 0)
+        return Fail(err, FILE_ERROR_IO);
+    off_t current = lseek(file->descriptor, 0, SEEK_CUR);
+    off_t position = lseek(file->descriptor, offset, whence);
+    if (position < 0)
+        return Fail(err, FILE_ERROR_IO);
+    if (position > INT_MAX) {
+        lseek(file->descriptor, current, SEEK_SET);
+        return Fail(err, FILE_ERROR_IO);
+    }
+    Report(err, FILE_OK);
+    return static_cast<int>(position);
+}
+
+int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
+    auto resolved = impl_->Resolve(path);
+    if (!resolved)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (impl_->states[resolved->drive] == DriveState::ReadOnly)
+        return Fail(err, FILE_ERROR_DENIED);
+    if (resolved->exists)
+        return Fail(err, FILE_ERROR_EXISTS);
+    if (!resolved->parent_exists)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (mkdir(resolved->host.c_str(), 0777) != 0)
+        return Fail(err, ErrorOfHost(errno));
+    trace_.Add("file", "mkdir " + CharsetToUtf8(path));
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
+    auto resolved = impl_->Resolve(path);
+    if (!resolved)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (impl_->states[resolved->drive] == DriveState::ReadOnly)
+        return Fail(err, FILE_ERROR_DENIED);
+    if (!resolved->exists)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (resolved->is_root || !S_ISDIR(resolved->status.st_mode))
+        return Fail(err, FILE_ERROR_DENIED);
+    if (rmdir(resolved->host.c_str()) != 0)
+        return Fail(err, errno == EEXIST ? FILE_ERROR_NOT_EMPTY : ErrorOfHost(errno));
+    trace_.Add("file", "rmdir " + CharsetToUtf8(path));
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::Delete(const std::string &path, unsigned *err) {
+    auto resolved = impl_->Resolve(path);
+    if (!resolved)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (impl_->states[resolved->drive] == DriveState::ReadOnly)
+        return Fail(err, FILE_ERROR_DENIED);
+    if (!resolved->exists)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (S_ISDIR(resolved->status.st_mode))
+        return Fail(err, FILE_ERROR_DENIED);
+    if (unlink(resolved->host.c_str()) != 0)
+        return Fail(err, ErrorOfHost(errno));
+    impl_->MarkUsageStale(resolved->drive);
+    trace_.Add("file", "delete " + CharsetToUtf8(path));
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::Move(const std::string &from, const std::string &to, unsigned *err) {
+    auto source = impl_->Resolve(from);
+    auto target = impl_->Resolve(to);
+    if (!source || !target)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (source->drive != target->drive)
+        return Fail(err, FILE_ERROR_DENIED);
+    if (impl_->states[source->drive] == DriveState::ReadOnly)
+        return Fail(err, FILE_ERROR_DENIED);
+    if (!source->exists)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (source->is_root || target->is_root)
+        return Fail(err, FILE_ERROR_DENIED);
+    std::string destination = target->host;
+    if (target->exists) {
+        // The same entry under another letter case is a rename of its case, not a clash.
+        struct stat source_entry, target_entry;
+        bool same = lstat(source->host.c_str(), &source_entry) == 0 &&
+                    lstat(target->host.c_str(), &target_entry) == 0 &&
+                    source_entry.st_dev == target_entry.st_dev &&
+                    source_entry.st_ino == target_entry.st_ino;
+        if (!same)
+            return Fail(err, FILE_ERROR_EXISTS);
+        destination = target->parent + "/" + target->given_name;
+    } else if (!target->parent_exists) {
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    }
+    if (destination != source->host && rename(source->host.c_str(), destination.c_str()) != 0)
+        return Fail(err, ErrorOfHost(errno));
+    // The entry stays on its drive, so the drive's usage is unchanged.
+    trace_.Add("file", "move " + CharsetToUtf8(from) + " " + CharsetToUtf8(to));
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
+    auto resolved = impl_->Resolve(path);
+    if (!resolved || !resolved->exists)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    if (stats == nullptr)
+        return Fail(err, FILE_ERROR_IO);
+    bool folder = S_ISDIR(resolved->status.st_mode);
+    stats->size = folder ? 0 : ClampedSize(resolved->status.st_size);
+    stats->attributes = folder ? FILE_ATTRIBUTE_FOLDER : 0;
+    stats->modified = static_cast<uint32_t>(resolved->status.st_mtime);
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::IsFolder(const std::string &path, unsigned *err) {
+    auto resolved = impl_->Resolve(path);
+    if (!resolved || !resolved->exists) {
+        Report(err, FILE_ERROR_NOT_FOUND);
+        return 0;
+    }
+    Report(err, FILE_OK);
+    return S_ISDIR(resolved->status.st_mode) ? 1 : 0;
+}
+
+int FileSystem::FreeSpace(int drive, unsigned *err) {
+    std::string folder = impl_->EnsureDrive(drive);
+    if (folder.empty())
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    uint64_t free_bytes = 0;
+    if (const auto &quota = impl_->quotas[drive]) {
+        uint64_t used = impl_->Used(drive);
+        free_bytes = *quota > used ? *quota - used : 0;
+    } else {
+        struct statvfs host;
+        if (statvfs(folder.c_str(), &host) != 0)
+            return Fail(err, ErrorOfHost(errno));
+        free_bytes = static_cast<uint64_t>(host.f_bavail) * host.f_frsize;
+    }
+    Report(err, FILE_OK);
+    return static_cast<int>(std::min(free_bytes, kLargestFreeSpace));
+}
+
+int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *err) {
+    if (entry == nullptr) {
+        Report(err, FILE_ERROR_IO);
+        return 0;
+    }
+    // A search the program left open on this entry would otherwise be lost.
+    if (impl_->FindSearch(entry) != nullptr)
+        impl_->searches.erase(entry->handle);
+    entry->handle = nullptr;
+
+    size_t split = mask.rfind('\\');
+    if (split == std::string::npos) {
+        Report(err, FILE_ERROR_NOT_FOUND);
+        return 0;
+    }
+    std::string folder_path = mask.substr(0, split + 1);
+    std::string pattern = mask.substr(split + 1);
+    if (pattern.empty())
+        pattern = "*";
+    std::string folder_name = folder_path;
+    while (!folder_name.empty() && folder_name.back() == '\\')
+        folder_name.pop_back();
+    auto parsed = ParsePath(folder_path);
+    std::optional<Resolved> folder;
+    if (parsed)
+        folder = impl_->Resolve(*parsed);
+    if (!folder || !folder->exists || !S_ISDIR(folder->status.st_mode) ||
+        folder_name.size() >= sizeof entry->folder_name) {
+        Report(err, FILE_ERROR_NOT_FOUND);
+        return 0;
+    }
+
+    auto search = std::make_unique<Search>();
+    search->folder_name = folder_name;
+    std::u16string wanted = Folded(CharsetToUtf16(pattern));
+    std::string real_drive = RealPath(impl_->DriveFolder(folder->drive));
+    for (const auto &host_name : ListFolder(folder->host)) {
+        auto name = PhoneNameOf(host_name);
+        if (!name || !MatchesPattern(wanted, Folded(CharsetToUtf16(*name))))
+            continue;
+        std::string host = folder->host + "/" + host_name;
+        struct stat status;
+        if (lstat(host.c_str(), &status) != 0)
+            continue;
+        if (S_ISLNK(status.st_mode)) {
+            std::string real = RealPath(host);
+            if (real.empty() || !Inside(real, real_drive) || stat(host.c_str(), &status) != 0)
+                continue;
+        }
+        bool is_folder = S_ISDIR(status.st_mode);
+        search->entries.push_back({*name, is_folder ? 0 : ClampedSize(status.st_size),
+                                   is_folder ? FILE_ATTRIBUTE_FOLDER : 0u});
+    }
+    Search *started = search.get();
+    impl_->searches.emplace(started, std::move(search));
+    entry->handle = started;
+    Report(err, FILE_OK);
+    return Impl::FillNext(*started, entry) ? 1 : 0;
+}
+
+int FileSystem::FindNext(DIR_ENTRY *entry, unsigned *err) {
+    Search *search = impl_->FindSearch(entry);
+    if (search == nullptr) {
+        Report(err, FILE_ERROR_BAD_HANDLE);
+        return 0;
+    }
+    Report(err, FILE_OK);
+    return Impl::FillNext(*search, entry) ? 1 : 0;
+}
+
+int FileSystem::FindClose(DIR_ENTRY *entry, unsigned *err) {
+    if (impl_->FindSearch(entry) != nullptr)
+        impl_->searches.erase(entry->handle);
+    if (entry != nullptr)
+        entry->handle = nullptr;
+    Report(err, FILE_OK);
+    return 0;
+}
+
+int FileSystem::OpenHandleCount() const {
+    return static_cast<int>(
+        std::count_if(impl_->handles.begin(), impl_->handles.end(),
+                      [](const std::optional<OpenFile> &file) { return file.has_value(); }));
+}
+
+bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone_path) {
+    auto parsed = ParsePath(phone_path);
+    struct stat source;
+    if (!parsed || parsed->components.empty() || stat(host_source.c_str(), &source) != 0 ||
+        !S_ISREG(source.st_mode))
+        return false;
+    // Each folder on the way is found in whatever case it has, or made in the case given.
+    PhonePath prefix{parsed->drive, {}};
+    for (size_t i = 0; i + 1 < parsed->components.size(); ++i) {
+        prefix.components.push_back(parsed->components[i]);
+        auto folder = impl_->Resolve(prefix);
+        if (!folder)
+            return false;
+        if (!folder->exists && mkdir(folder->host.c_str(), 0777) != 0)
+            return false;
+        if (folder->exists && !S_ISDIR(folder->status.st_mode))
+            return false;
+    }
+    auto target = impl_->Resolve(*parsed);
+    if (!target || (target->exists && !S_ISREG(target->status.st_mode)))
+        return false;
+    std::error_code failure;
+    std::filesystem::copy_file(host_source, target->host,
+                               std::filesystem::copy_options::overwrite_existing, failure);
+    impl_->MarkUsageStale(parsed->drive);
+    return !failure;
+}
+
+} // namespace phone

@@ -1,0 +1,74 @@
+// The phone's drives: drive N:\ is the folder ROOT/N/ on the host. Phone paths use backslashes
+// and the firmware's 8-bit character set; host names are UTF-8. Lookup ignores letter case,
+// creation keeps it. A path that would leave its drive (by "..", or through a link that points
+// outside) is refused as if it did not exist.
+#pragma once
+
+#include "platform/files.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phone {
+
+class Trace;
+
+enum class DriveState { Present, Absent, ReadOnly };
+
+class FileSystem {
+  public:
+    FileSystem(std::string root, Trace &trace);
+    ~FileSystem();
+    FileSystem(const FileSystem &) = delete;
+    FileSystem &operator=(const FileSystem &) = delete;
+
+    const std::string &root() const { return root_; }
+
+    // Drives 0 (flash) and 4 (memory card) exist by default; their folders are made on demand.
+    void SetDriveState(int drive, DriveState state);
+    DriveState GetDriveState(int drive) const;
+    // Limits the drive to `bytes` in all (used + free); nullopt removes the limit.
+    void SetQuota(int drive, std::optional<uint64_t> bytes);
+
+    // The host path of a phone path when it lies inside a present drive and every component that
+    // exists is found (case-insensitively); components that do not exist yet keep their case.
+    // Empty when the path is malformed, outside its drive, or the drive is absent.
+    std::string HostPath(const std::string &phone_path) const;
+
+    // The services of platform/files.h, with the same arguments and results.
+    int Open(const std::string &path, unsigned flags, unsigned *err);
+    int Read(int handle, void *buffer, int length, unsigned *err);
+    int Write(int handle, const void *buffer, int length, unsigned *err);
+    int Close(int handle, unsigned *err);
+    int Flush(int handle, unsigned *err);
+    int Seek(int handle, int offset, int origin, unsigned *err);
+    int MakeFolder(const std::string &path, unsigned *err);
+    int RemoveFolder(const std::string &path, unsigned *err);
+    int Delete(const std::string &path, unsigned *err);
+    int Move(const std::string &from, const std::string &to, unsigned *err);
+    int Stats(const std::string &path, FSTATS *stats, unsigned *err);
+    int IsFolder(const std::string &path, unsigned *err);
+    int FreeSpace(int drive, unsigned *err);
+    int FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *err);
+    int FindNext(DIR_ENTRY *entry, unsigned *err);
+    int FindClose(DIR_ENTRY *entry, unsigned *err);
+
+    // Handles still open (a program that forgets to close leaks them); tests check for zero.
+    int OpenHandleCount() const;
+
+    // Host-side copy into the phone, as a card reader would: ignores write protection, creates
+    // the folders. Used by `install`. False when the drive is absent or the copy fails.
+    bool CopyIn(const std::string &host_source, const std::string &phone_path);
+
+  private:
+    struct Impl;
+    std::string root_;
+    Trace &trace_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace phone

@@ -1,0 +1,392 @@
+#include "phone/kernel/kernel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace phone {
+
+namespace {
+// How long a virtual clock lets real work (a socket, a resolver thread) arrive before it decides
+// that nothing will and jumps to the next timer.
+constexpr int kOutsideWorkGraceMs = 250;
+// How many units of work run between two looks at the event sources while work is ready.
+constexpr int kStepsBetweenPolls = 32;
+} // namespace
+
+Kernel::Kernel(Clock &clock) : clock_(clock) {
+    root_.csm_q = &queue_;
+}
+
+Kernel::~Kernel() = default;
+
+int Kernel::CreateProcess(const CSM_DESC *descriptor) {
+    auto process = std::make_unique<Process>();
+    process->id = next_id_++;
+    process->descriptor = descriptor;
+    size_t size = std::max(sizeof(CSM_RAM), static_cast<size_t>(std::max(descriptor->datasize, 0)));
+    process->record_storage = std::make_unique<unsigned char[]>(size);
+    std::memset(process->record_storage.get(), 0, size);
+    process->record = reinterpret_cast<CSM_RAM *>(process->record_storage.get());
+    process->record->constr = descriptor;
+    process->record->id = process->id;
+    LinkRecord(*process, queue_.current_msg_processing_csm);
+    int id = process->id;
+    processes_[id] = std::move(process);
+    // The create handler runs once this call has returned, ahead of every queued message, so the
+    // creator knows the id before the process announces itself.
+    pending_creates_.push_back(id);
+    return id;
+}
+
+void Kernel::LinkRecord(Process &process, CSM_RAM *above) {
+    CSM_RAM *record = process.record;
+    if (above == nullptr) {
+        record->prev = queue_.last;
+        record->next = nullptr;
+        if (queue_.last)
+            queue_.last->next = record;
+        else
+            queue_.first = record;
+        queue_.last = record;
+        return;
+    }
+    record->prev = above;
+    record->next = above->next;
+    if (above->next)
+        above->next->prev = record;
+    else
+        queue_.last = record;
+    above->next = record;
+}
+
+void Kernel::UnlinkRecord(Process &process) {
+    CSM_RAM *record = process.record;
+    if (record->prev)
+        record->prev->next = record->next;
+    else
+        queue_.first = record->next;
+    if (record->next)
+        record->next->prev = record->prev;
+    else
+        queue_.last = record->prev;
+    if (queue_.current_msg_processing_csm == record)
+        queue_.current_msg_processing_csm = nullptr;
+    record->next = record->prev = nullptr;
+}
+
+void Kernel::CloseProcess(int id) {
+    auto found = processes_.find(id);
+    if (found == processes_.end() || found->second->closing)
+        return;
+    found->second->closing = true;
+    pending_closes_.push_back(id);
+}
+
+CSM_RAM *Kernel::FindProcess(int id) {
+    auto found = processes_.find(id);
+    if (found == processes_.end() || found->second->closing)
+        return nullptr;
+    return found->second->record;
+}
+
+std::vector<int> Kernel::ProcessIds() const {
+    std::vector<int> ids;
+    for (CSM_RAM *record = queue_.first; record; record = record->next)
+        ids.push_back(record->id);
+    return ids;
+}
+
+void Kernel::SendMessage(int task, int msg, int submess, void *data0, void *data1) {
+    GBS_MSG message{};
+    message.pid_from = current_task_;
+    message.msg = msg;
+    message.submess = submess;
+    message.data0 = data0;
+    message.data1 = data1;
+    Envelope envelope{message, task == MMI_TASK_ID ? 0 : task};
+    interface_queue_.push_back([this, envelope] { Deliver(envelope); });
+}
+
+void Kernel::PostToInterface(std::function<void()> work) {
+    interface_queue_.push_back(std::move(work));
+}
+
+void Kernel::Deliver(const Envelope &envelope) {
+    if (envelope.target != 0) {
+        auto found = processes_.find(envelope.target);
+        if (found != processes_.end() && found->second->created && !found->second->closing)
+            DeliverTo(*found->second, envelope.message);
+        return;
+    }
+    // Every process, bottom to top, as they stand when delivery starts; one that closes on the
+    // way is skipped.
+    for (int id : ProcessIds()) {
+        auto found = processes_.find(id);
+        if (found == processes_.end() || !found->second->created || found->second->closing)
+            continue;
+        DeliverTo(*found->second, envelope.message);
+    }
+}
+
+void Kernel::DeliverTo(Process &process, GBS_MSG message) {
+    int id = process.id;
+    CSM_RAM *record = process.record;
+    queue_.current_msg_processing_csm = record;
+    process.descriptor->onMessage(record, &message);
+    if (queue_.current_msg_processing_csm == record)
+        queue_.current_msg_processing_csm = nullptr;
+    auto found = processes_.find(id);
+    if (found != processes_.end() && record->state == CSM_STATE_CLOSE)
+        CloseProcess(id);
+}
+
+void Kernel::FinishClose(int id) {
+    auto found = processes_.find(id);
+    if (found == processes_.end())
+        return;
+    std::unique_ptr<Process> process = std::move(found->second);
+    processes_.erase(found);
+    UnlinkRecord(*process);
+    if (root_.idle_process_id == id)
+        root_.idle_process_id = 0;
+    // The program's close handler frees its descriptor copy: nothing here reads it afterwards.
+    if (process->created)
+        process->descriptor->onClose(process->record);
+}
+
+void Kernel::RunInHelper(void (*job)(void *, void *), void *first, void *second) {
+    helper_queue_.push_back(HelperJob{job, first, second});
+}
+
+void Kernel::AfterCurrentJob(std::function<void()> work) {
+    after_job_.push_back(std::move(work));
+}
+
+void Kernel::RunAfterJob() {
+    while (!after_job_.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(after_job_);
+        for (auto &item : work)
+            item();
+    }
+}
+
+void Kernel::StartTimer(GBSTMR *timer, uint64_t ticks, void (*callback)(GBSTMR *)) {
+    timers_[timer] = Timer{clock_.Now() + ticks, timer_sequence_++, callback};
+}
+
+void Kernel::StopTimer(GBSTMR *timer) {
+    timers_.erase(timer);
+}
+
+bool Kernel::TimerRunning(GBSTMR *timer) const {
+    return timers_.count(timer) != 0;
+}
+
+int Kernel::DropTimersWithin(uintptr_t begin, uintptr_t end) {
+    int dropped = 0;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        auto record = reinterpret_cast<uintptr_t>(it->first);
+        auto code = reinterpret_cast<uintptr_t>(it->second.callback);
+        if ((record >= begin && record < end) || (code >= begin && code < end)) {
+            it = timers_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
+void Kernel::UnlockScheduler() {
+    if (lock_depth_ == 0) {
+        ReportFault("scheduler unlocked while not locked");
+        return;
+    }
+    --lock_depth_;
+}
+
+void Kernel::ReportFault(std::string text) {
+    faults_.push_back(std::move(text));
+}
+
+void Kernel::AddEventSource(EventSource *source) {
+    sources_.push_back(source);
+}
+
+void Kernel::RemoveEventSource(EventSource *source) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+bool Kernel::RunInterfaceItem() {
+    current_task_ = MMI_TASK_ID;
+    if (!pending_creates_.empty()) {
+        int id = pending_creates_.front();
+        pending_creates_.pop_front();
+        auto found = processes_.find(id);
+        if (found != processes_.end() && !found->second->closing) {
+            Process &process = *found->second;
+            process.created = true;
+            process.record->state = 0;
+            process.descriptor->onCreate(process.record);
+            auto still = processes_.find(id);
+            if (still != processes_.end() && process.record->state == CSM_STATE_CLOSE)
+                CloseProcess(id);
+        }
+        return true;
+    }
+    if (!pending_closes_.empty()) {
+        int id = pending_closes_.front();
+        pending_closes_.pop_front();
+        FinishClose(id);
+        return true;
+    }
+    if (interface_queue_.empty())
+        return false;
+    auto work = std::move(interface_queue_.front());
+    interface_queue_.pop_front();
+    work();
+    return true;
+}
+
+bool Kernel::RunHelperItem() {
+    if (helper_queue_.empty())
+        return false;
+    HelperJob job = helper_queue_.front();
+    helper_queue_.pop_front();
+    current_task_ = HELPER_TASK_ID;
+    job.job(job.first, job.second);
+    current_task_ = MMI_TASK_ID;
+    return true;
+}
+
+bool Kernel::RunDueTimer() {
+    uint64_t now = clock_.Now();
+    auto best = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->second.due > now)
+            continue;
+        if (best == timers_.end() || it->second.due < best->second.due ||
+            (it->second.due == best->second.due && it->second.sequence < best->second.sequence))
+            best = it;
+    }
+    if (best == timers_.end())
+        return false;
+    GBSTMR *record = best->first;
+    auto callback = best->second.callback;
+    timers_.erase(best);
+    current_task_ = MMI_TASK_ID;
+    callback(record);
+    return true;
+}
+
+bool Kernel::Step() {
+    // A timer whose tick has come goes first, so that a busy task cannot hold it back.
+    bool ran = !timers_.empty() && RunDueTimer();
+    if (!ran) {
+        bool interface_ready =
+            !pending_creates_.empty() || !pending_closes_.empty() || !interface_queue_.empty();
+        bool helper_ready = !helper_queue_.empty();
+        // The two tasks take turns so that neither starves the other.
+        if (interface_ready && (!helper_ready || !helper_turn_)) {
+            ran = RunInterfaceItem();
+            helper_turn_ = true;
+        } else if (helper_ready) {
+            ran = RunHelperItem();
+            helper_turn_ = false;
+        }
+    }
+    current_task_ = MMI_TASK_ID;
+    if (ran)
+        RunAfterJob();
+    if (lock_depth_ != 0 && ran) {
+        ReportFault("scheduler lock still held after a job returned");
+        lock_depth_ = 0;
+    }
+    return ran;
+}
+
+bool Kernel::PollSources(int timeout_ms) {
+    bool any = false;
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        // Only the first source may wait; the rest are looked at without waiting.
+        any = sources_[i]->Poll(any || i > 0 ? 0 : timeout_ms) || any;
+    }
+    return any;
+}
+
+bool Kernel::AwaitsOutsideWork() const {
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [](EventSource *source) { return source->AwaitsOutsideWork(); });
+}
+
+uint64_t Kernel::NextTimerDue() const {
+    uint64_t next = UINT64_MAX;
+    for (const auto &entry : timers_)
+        next = std::min(next, entry.second.due);
+    return next;
+}
+
+void Kernel::RunUntilIdle() {
+    int steps = 0;
+    for (;;) {
+        if (++steps % kStepsBetweenPolls == 0)
+            PollSources(0);
+        if (Step())
+            continue;
+        if (!PollSources(0))
+            return;
+    }
+}
+
+bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline) {
+    int steps = 0;
+    for (;;) {
+        if (condition && condition())
+            return true;
+        if (++steps % kStepsBetweenPolls == 0)
+            PollSources(0);
+        if (Step())
+            continue;
+        if (PollSources(0))
+            continue;
+        uint64_t now = clock_.Now();
+        if (now >= deadline)
+            return condition && condition();
+        uint64_t next = std::min(NextTimerDue(), deadline);
+        if (clock_.IsVirtual()) {
+            if (AwaitsOutsideWork() && PollSources(kOutsideWorkGraceMs))
+                continue;
+            clock_.AdvanceTo(next);
+            continue;
+        }
+        uint64_t wait_ticks = next > now ? next - now : 0;
+        int wait_ms =
+            static_cast<int>(std::min<uint64_t>(wait_ticks * 1000 / kTicksPerSecond + 1, 100));
+        if (sources_.empty()) {
+            struct timespec pause {
+                0, static_cast<long>(wait_ms) * 1000000L
+            };
+            nanosleep(&pause, nullptr);
+        } else {
+            PollSources(wait_ms);
+        }
+    }
+}
+
+void Kernel::Shutdown() {
+    std::vector<int> ids = ProcessIds();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        CloseProcess(*it);
+    timers_.clear();
+    // Bounded: a program that keeps queueing work must not keep the phone from switching off.
+    for (int steps = 0; steps < 100000 && Step(); ++steps)
+        timers_.clear();
+}
+
+void Kernel::RunUntil(uint64_t deadline) {
+    RunUntilCondition(nullptr, deadline);
+}
+
+} // namespace phone

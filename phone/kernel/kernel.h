@@ -1,0 +1,153 @@
+// The phone's kernel: processes made from descriptors, the message queue, the interface and helper
+// tasks sharing one thread, timers, and the scheduler lock.
+#pragma once
+
+#include "phone/kernel/clock.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace phone {
+
+// Something outside the kernel that produces work: sockets, resolver threads, the window.
+class EventSource {
+  public:
+    virtual ~EventSource() = default;
+    // Waits at most `timeout_ms` (0: do not wait) for outside work and queues what arrived.
+    // Returns true when it queued anything.
+    virtual bool Poll(int timeout_ms) = 0;
+    // True while the source waits for something real (a socket, a thread) that will arrive
+    // without the clock moving, so a virtual clock must not jump ahead of it.
+    virtual bool AwaitsOutsideWork() const = 0;
+};
+
+class Kernel {
+  public:
+    explicit Kernel(Clock &clock);
+    ~Kernel();
+    Kernel(const Kernel &) = delete;
+    Kernel &operator=(const Kernel &) = delete;
+
+    Clock &clock() { return clock_; }
+
+    // Processes.
+    int CreateProcess(const CSM_DESC *descriptor);
+    void CloseProcess(int id);
+    CSM_RAM *FindProcess(int id);
+    CSM_ROOT *ProcessRoot() { return &root_; }
+    std::vector<int> ProcessIds() const;
+    // The phone's own applications (the idle screen) register their process here.
+    void SetIdleProcess(int id) { root_.idle_process_id = id; }
+
+    // Messages: to the interface task (every process) or to one process id.
+    void SendMessage(int task, int msg, int submess, void *data0, void *data1);
+    // Work that runs in the interface task, in order with the messages.
+    void PostToInterface(std::function<void()> work);
+
+    // Tasks.
+    int CurrentTask() const { return current_task_; }
+    void RunInHelper(void (*job)(void *, void *), void *first, void *second);
+    // Runs after the job in progress has returned (used for unloading program images).
+    void AfterCurrentJob(std::function<void()> work);
+
+    // Timers.
+    void StartTimer(GBSTMR *timer, uint64_t ticks, void (*callback)(GBSTMR *));
+    void StopTimer(GBSTMR *timer);
+    bool TimerRunning(GBSTMR *timer) const;
+    // Drops every timer whose record or callback lies in [begin, end): an unloaded image's.
+    int DropTimersWithin(uintptr_t begin, uintptr_t end);
+
+    // The scheduler lock.
+    void LockScheduler() { ++lock_depth_; }
+    void UnlockScheduler();
+    int LockDepth() const { return lock_depth_; }
+
+    void AddEventSource(EventSource *source);
+    void RemoveEventSource(EventSource *source);
+
+    // Runs one unit of work: a message or interface job, then a helper job, then a due timer.
+    // Returns false when nothing was ready.
+    bool Step();
+    // Runs until nothing is ready without the clock moving.
+    void RunUntilIdle();
+    // Runs until the clock reaches `deadline`, waiting on the event sources (real clock) or
+    // jumping to the next timer (virtual clock) when nothing is ready.
+    void RunUntil(uint64_t deadline);
+    // Runs until `condition` holds or the clock reaches `deadline`; returns whether it held.
+    bool RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline);
+
+    // Switching the phone off: closes every process, top to bottom, and lets the close handlers
+    // and the work they queue run (timers no longer fire).
+    void Shutdown();
+
+    // Faults the kernel noticed in the programs (an unbalanced lock, a timer left in an unloaded
+    // image); tests and phonesim report them.
+    const std::vector<std::string> &faults() const { return faults_; }
+    void ReportFault(std::string text);
+    void ClearFaults() { faults_.clear(); }
+
+  private:
+    struct Process {
+        int id;
+        CSM_DESC const *descriptor;
+        std::unique_ptr<unsigned char[]> record_storage;
+        CSM_RAM *record;
+        bool created = false;
+        bool closing = false;
+    };
+    struct Envelope {
+        GBS_MSG message;
+        int target; // 0: every process
+    };
+    struct HelperJob {
+        void (*job)(void *, void *);
+        void *first;
+        void *second;
+    };
+    struct Timer {
+        uint64_t due;
+        uint64_t sequence;
+        void (*callback)(GBSTMR *);
+    };
+
+    void Deliver(const Envelope &envelope);
+    void DeliverTo(Process &process, GBS_MSG message);
+    void FinishClose(int id);
+    void LinkRecord(Process &process, CSM_RAM *above);
+    void UnlinkRecord(Process &process);
+    bool RunInterfaceItem();
+    bool RunHelperItem();
+    bool RunDueTimer();
+    void RunAfterJob();
+    bool PollSources(int timeout_ms);
+    bool AwaitsOutsideWork() const;
+    uint64_t NextTimerDue() const;
+
+    Clock &clock_;
+    CSM_QUEUE queue_{};
+    CSM_ROOT root_{};
+    std::map<int, std::unique_ptr<Process>> processes_;
+    int next_id_ = 0x100;
+    int current_task_ = MMI_TASK_ID;
+    int lock_depth_ = 0;
+    // Interface-task items: a message, or a piece of kernel work.
+    std::deque<int> pending_creates_;
+    std::deque<int> pending_closes_;
+    std::deque<std::function<void()>> interface_queue_;
+    std::deque<HelperJob> helper_queue_;
+    std::map<GBSTMR *, Timer> timers_;
+    uint64_t timer_sequence_ = 0;
+    std::vector<std::function<void()>> after_job_;
+    std::vector<EventSource *> sources_;
+    std::vector<std::string> faults_;
+    bool helper_turn_ = false;
+};
+
+} // namespace phone

@@ -1,0 +1,132 @@
+#include "phone/loader/image_loader.h"
+
+#include "phone/fs/file_system.h"
+#include "phone/kernel/kernel.h"
+#include "phone/kernel/trace.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace phone {
+
+namespace {
+
+struct Extent {
+    uintptr_t base;
+    uintptr_t end;
+};
+
+int FindExtent(struct dl_phdr_info *info, size_t, void *data) {
+    auto *extent = static_cast<Extent *>(data);
+    if (info->dlpi_addr != extent->base)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto &header = info->dlpi_phdr[i];
+        if (header.p_type == PT_LOAD)
+            extent->end =
+                std::max<uintptr_t>(extent->end, info->dlpi_addr + header.p_vaddr + header.p_memsz);
+    }
+    return 1;
+}
+
+} // namespace
+
+ImageLoader::ImageLoader(FileSystem &files, Kernel &kernel, Trace &trace)
+    : files_(files), kernel_(kernel), trace_(trace) {}
+
+ImageLoader::~ImageLoader() {
+    UnloadAll();
+}
+
+ImageLoader::Entry ImageLoader::Load(const std::string &phone_path, std::string &error) {
+    std::string host = files_.HostPath(phone_path);
+    std::ifstream in(host, std::ios::binary);
+    if (host.empty() || !in) {
+        error = "no program image at " + phone_path;
+        return nullptr;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A private copy per start: the dynamic loader shares an object opened twice by one name, so
+    // each start opens its own anonymous file and gets globals of its own.
+    int memory_file = memfd_create("program-image", MFD_CLOEXEC);
+    if (memory_file < 0) {
+        error = std::string("cannot hold a copy of the image: ") + std::strerror(errno);
+        return nullptr;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(memory_file, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) {
+            error = std::string("cannot hold a copy of the image: ") + std::strerror(errno);
+            ::close(memory_file);
+            return nullptr;
+        }
+        written += static_cast<size_t>(n);
+    }
+    std::string name = "/proc/self/fd/" + std::to_string(memory_file);
+    void *handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char *reason = dlerror();
+        error = phone_path + " is not a program image this phone can load: " +
+                (reason ? reason : "unknown reason");
+        ::close(memory_file);
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, "main"));
+    Dl_info info{};
+    if (entry == nullptr || dladdr(reinterpret_cast<void *>(entry), &info) == 0) {
+        error = phone_path + " has no entry \"main\"";
+        dlclose(handle);
+        ::close(memory_file);
+        return nullptr;
+    }
+    Extent extent{reinterpret_cast<uintptr_t>(info.dli_fbase), 0};
+    dl_iterate_phdr(FindExtent, &extent);
+    images_.push_back(Image{handle, memory_file, extent.base, extent.end, phone_path});
+    trace_.Add("loader", "load " + phone_path);
+    return entry;
+}
+
+bool ImageLoader::ReleaseIfImage(void *address) {
+    auto begin = reinterpret_cast<uintptr_t>(address);
+    auto found = std::find_if(images_.begin(), images_.end(),
+                              [begin](const Image &image) { return image.begin == begin; });
+    if (found == images_.end())
+        return false;
+    // The code that asked is still running: unload once its job has returned.
+    kernel_.AfterCurrentJob([this, begin] { Unload(begin); });
+    return true;
+}
+
+void ImageLoader::Unload(uintptr_t begin) {
+    auto found = std::find_if(images_.begin(), images_.end(),
+                              [begin](const Image &image) { return image.begin == begin; });
+    if (found == images_.end())
+        return;
+    Image image = *found;
+    images_.erase(found);
+    int dropped = kernel_.DropTimersWithin(image.begin, image.end);
+    if (dropped > 0)
+        kernel_.ReportFault(image.path + " was unloaded with " + std::to_string(dropped) +
+                            " timer(s) still running");
+    dlclose(image.handle);
+    ::close(image.memory_file);
+    trace_.Add("loader", "unload " + image.path + (shutting_down_ ? " (the phone stops)" : ""));
+}
+
+void ImageLoader::UnloadAll() {
+    shutting_down_ = true;
+    while (!images_.empty())
+        Unload(images_.back().begin);
+}
+
+} // namespace phone

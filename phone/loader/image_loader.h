@@ -1,0 +1,51 @@
+// Program images: position-independent shared modules built by this project. Every start loads a
+// private copy, so a second start has globals of its own; an image is unloaded when the program
+// frees its own first code address, after the job that did so has returned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace phone {
+
+class FileSystem;
+class Kernel;
+class Trace;
+
+class ImageLoader {
+  public:
+    ImageLoader(FileSystem &files, Kernel &kernel, Trace &trace);
+    ~ImageLoader();
+    ImageLoader(const ImageLoader &) = delete;
+    ImageLoader &operator=(const ImageLoader &) = delete;
+
+    using Entry = int (*)();
+
+    // Loads the image at the phone path; its entry, or null with the reason in `error`.
+    Entry Load(const std::string &phone_path, std::string &error);
+    // True (and the unloading scheduled) when `address` is the first code address of a loaded
+    // image; the memory service calls this before treating the address as a block.
+    bool ReleaseIfImage(void *address);
+    int LoadedCount() const { return static_cast<int>(images_.size()); }
+    // Unloads every image at once (the phone is shutting down).
+    void UnloadAll();
+
+  private:
+    struct Image {
+        void *handle;
+        int memory_file;
+        uintptr_t begin;
+        uintptr_t end;
+        std::string path;
+    };
+    void Unload(uintptr_t begin);
+
+    FileSystem &files_;
+    Kernel &kernel_;
+    Trace &trace_;
+    std::vector<Image> images_;
+    bool shutting_down_ = false;
+};
+
+} // namespace phone

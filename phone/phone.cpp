@@ -1,0 +1,54 @@
+#include "phone/phone.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace phone {
+
+Phone *Phone::current_ = nullptr;
+
+namespace {
+std::unique_ptr<Clock> MakeClock(ClockKind kind) {
+    if (kind == ClockKind::Virtual)
+        return std::make_unique<VirtualClock>();
+    return std::make_unique<RealClock>();
+}
+} // namespace
+
+Phone::Phone(PhoneOptions options)
+    : options_(std::move(options)), clock_(MakeClock(options_.clock)), kernel_(*clock_),
+      files_(options_.root, trace_), loader_(files_, kernel_, trace_) {
+    current_ = this;
+    // A new phone has the folders every phone has: programs live in ZBin, settings in ZBin\etc.
+    for (const char *folder : {"0:\\ZBin", "0:\\ZBin\\etc", "4:\\ZBin", "4:\\ZBin\\etc"}) {
+        unsigned err = 0;
+        files_.MakeFolder(folder, &err);
+    }
+}
+
+Phone::~Phone() {
+    kernel_.Shutdown();
+    loader_.UnloadAll();
+    if (current_ == this)
+        current_ = nullptr;
+}
+
+bool Phone::Run(const std::string &path, std::string &error) {
+    ImageLoader::Entry entry = loader_.Load(path, error);
+    if (entry == nullptr)
+        return false;
+    trace_.Add("process", "run " + path);
+    // The loader calls the entry as the interface task would, in order with queued work.
+    kernel_.PostToInterface([entry] { entry(); });
+    return true;
+}
+
+Phone &CurrentPhone() {
+    if (Phone::Current() == nullptr) {
+        std::fprintf(stderr, "phone: a firmware service was called with no phone running\n");
+        std::abort();
+    }
+    return *Phone::Current();
+}
+
+} // namespace phone

@@ -1,0 +1,267 @@
+// Wide-string services: allocation, editing, and conversions between the 8-bit set, UTF-8 and
+// wide strings.
+#include "phone/text/charset.h"
+#include "phone/text/wide_string.h"
+#include "platform/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace phone {
+
+std::u16string WideStringText(const WSHDR *ws) {
+    if (ws == nullptr || ws->wsbody == nullptr)
+        return {};
+    int length = ws->wsbody[0];
+    return std::u16string(reinterpret_cast<const char16_t *>(ws->wsbody + 1),
+                          static_cast<size_t>(length));
+}
+
+void SetWideStringText(WSHDR *ws, const std::u16string &text) {
+    if (ws == nullptr || ws->wsbody == nullptr)
+        return;
+    size_t length = std::min<size_t>(text.size(), ws->maxlen);
+    std::memcpy(ws->wsbody + 1, text.data(), length * sizeof(char16_t));
+    ws->wsbody[0] = static_cast<uint16_t>(length);
+}
+
+namespace {
+
+// Formats one conversion of the C library into a std::string.
+template <typename Value> std::string FormatOne(const std::string &spec, Value value) {
+    char small[128];
+    int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    if (needed < 0)
+        return {};
+    if (static_cast<size_t>(needed) < sizeof small)
+        return std::string(small, static_cast<size_t>(needed));
+    std::string big(static_cast<size_t>(needed) + 1, '\0');
+    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    big.resize(static_cast<size_t>(needed));
+    return big;
+}
+
+std::u16string FormatWide(const char *format, va_list arguments) {
+    std::u16string out;
+    const char *p = format;
+    while (*p) {
+        if (*p != '%') {
+            out.push_back(static_cast<char16_t>(CharsetToUnicode(static_cast<uint8_t>(*p++))));
+            continue;
+        }
+        const char *start = p++;
+        if (*p == '%') {
+            out.push_back(u'%');
+            ++p;
+            continue;
+        }
+        while (*p && std::strchr("-+ #0", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '.') {
+            ++p;
+            while (*p >= '0' && *p <= '9')
+                ++p;
+        }
+        int longs = 0;
+        bool half = false;
+        while (*p == 'l' || *p == 'h') {
+            if (*p == 'l')
+                ++longs;
+            else
+                half = true;
+            ++p;
+        }
+        char conversion = *p;
+        if (conversion == '\0')
+            break;
+        ++p;
+        std::string spec(start, static_cast<size_t>(p - start));
+        switch (conversion) {
+        case 'd':
+        case 'i':
+            if (longs >= 2)
+                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, long long)));
+            else if (longs == 1)
+                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, long)));
+            else
+                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, int)));
+            break;
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+            if (longs >= 2)
+                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, unsigned long long)));
+            else if (longs == 1)
+                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, unsigned long)));
+            else
+                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, unsigned)));
+            break;
+        case 'f':
+        case 'g':
+        case 'e':
+            out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, double)));
+            break;
+        case 'c':
+            out.push_back(static_cast<char16_t>(va_arg(arguments, int)));
+            break;
+        case 'p':
+            out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, void *)));
+            break;
+        case 's': {
+            const char *text = va_arg(arguments, const char *);
+            // Width and precision apply to the 8-bit text before it is widened.
+            out += CharsetToUtf16(FormatOne(spec, text ? text : "(null)"));
+            break;
+        }
+        case 'w': {
+            const WSHDR *ws = va_arg(arguments, const WSHDR *);
+            out += WideStringText(ws);
+            break;
+        }
+        default:
+            // An unknown conversion is shown as it stands and takes no argument.
+            out += CharsetToUtf16(spec);
+            break;
+        }
+        (void)half;
+    }
+    return out;
+}
+
+} // namespace
+
+} // namespace phone
+
+using phone::SetWideStringText;
+using phone::WideStringText;
+
+extern "C" {
+
+WSHDR *fw_ws_alloc(int max_length) {
+    if (max_length < 0)
+        max_length = 0;
+    if (max_length > 0xFFFF)
+        max_length = 0xFFFF;
+    auto *ws = static_cast<WSHDR *>(std::calloc(1, sizeof(WSHDR)));
+    if (ws == nullptr)
+        return nullptr;
+    ws->wsbody = static_cast<uint16_t *>(std::calloc(static_cast<size_t>(max_length) + 1, 2));
+    if (ws->wsbody == nullptr) {
+        std::free(ws);
+        return nullptr;
+    }
+    ws->marker1 = WSHDR_MARKER1;
+    ws->marker2 = WSHDR_MARKER2;
+    ws->maxlen = static_cast<uint16_t>(max_length);
+    return ws;
+}
+
+void fw_ws_free(WSHDR *ws) {
+    if (ws == nullptr)
+        return;
+    std::free(ws->wsbody);
+    std::free(ws);
+}
+
+void fw_ws_truncate(WSHDR *ws, int length) {
+    if (ws == nullptr || ws->wsbody == nullptr || length < 0)
+        return;
+    if (length < ws->wsbody[0])
+        ws->wsbody[0] = static_cast<uint16_t>(length);
+}
+
+int fw_ws_append_char(WSHDR *ws, int character) {
+    if (ws == nullptr || ws->wsbody == nullptr || ws->wsbody[0] >= ws->maxlen)
+        return -1;
+    uint16_t length = ws->wsbody[0];
+    ws->wsbody[length + 1] = static_cast<uint16_t>(character);
+    ws->wsbody[0] = static_cast<uint16_t>(length + 1);
+    return length + 1;
+}
+
+int fw_ws_insert_char(WSHDR *ws, int character, int position) {
+    if (ws == nullptr || ws->wsbody == nullptr || ws->wsbody[0] >= ws->maxlen)
+        return -1;
+    int length = ws->wsbody[0];
+    if (position < 1)
+        position = 1;
+    if (position > length + 1)
+        position = length + 1;
+    std::memmove(ws->wsbody + position + 1, ws->wsbody + position,
+                 static_cast<size_t>(length - position + 1) * 2);
+    ws->wsbody[position] = static_cast<uint16_t>(character);
+    ws->wsbody[0] = static_cast<uint16_t>(length + 1);
+    return length + 1;
+}
+
+int fw_ws_length(const WSHDR *ws) {
+    return ws == nullptr || ws->wsbody == nullptr ? 0 : ws->wsbody[0];
+}
+
+int fw_str_to_ws(WSHDR *ws, const char *text, int max_length) {
+    if (ws == nullptr)
+        return 0;
+    std::string bytes = text ? text : "";
+    if (max_length >= 0 && bytes.size() > static_cast<size_t>(max_length))
+        bytes.resize(static_cast<size_t>(max_length));
+    SetWideStringText(ws, phone::CharsetToUtf16(bytes));
+    return fw_ws_length(ws);
+}
+
+int fw_utf8_to_ws(WSHDR *ws, const char *utf8, int max_length) {
+    if (ws == nullptr)
+        return 0;
+    std::u16string text = phone::Utf8ToUtf16(utf8 ? utf8 : "");
+    if (max_length >= 0 && text.size() > static_cast<size_t>(max_length))
+        text.resize(static_cast<size_t>(max_length));
+    SetWideStringText(ws, text);
+    return fw_ws_length(ws);
+}
+
+int fw_ws_to_str(const WSHDR *ws, char *out, int max_length) {
+    if (out == nullptr || max_length < 0)
+        return 0;
+    std::string bytes = phone::Utf16ToCharset(WideStringText(ws));
+    if (bytes.size() > static_cast<size_t>(max_length))
+        bytes.resize(static_cast<size_t>(max_length));
+    std::memcpy(out, bytes.data(), bytes.size());
+    out[bytes.size()] = '\0';
+    return static_cast<int>(bytes.size());
+}
+
+int fw_ws_to_utf8(const WSHDR *ws, char *out, int max_bytes) {
+    if (out == nullptr || max_bytes < 0)
+        return 0;
+    std::u16string text = WideStringText(ws);
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t take = (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
+        std::string piece = phone::Utf16ToUtf8(text.substr(i, take));
+        if (bytes.size() + piece.size() > static_cast<size_t>(max_bytes))
+            break;
+        bytes += piece;
+        i += take - 1;
+    }
+    std::memcpy(out, bytes.data(), bytes.size());
+    out[bytes.size()] = '\0';
+    return static_cast<int>(bytes.size());
+}
+
+int fw_ws_printf(WSHDR *ws, const char *format, ...) {
+    if (ws == nullptr || format == nullptr)
+        return 0;
+    va_list arguments;
+    va_start(arguments, format);
+    std::u16string text = phone::FormatWide(format, arguments);
+    va_end(arguments);
+    SetWideStringText(ws, text);
+    return fw_ws_length(ws);
+}
+
+} // extern "C"

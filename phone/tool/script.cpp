@@ -1,0 +1,293 @@
+#include "phone/tool/script.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace phone {
+
+namespace fs = std::filesystem;
+
+std::string BuildOutputFolder() {
+    std::error_code ignored;
+    fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+    return self.parent_path().string();
+}
+
+namespace {
+
+bool ParseNumber(const std::string &text, long &value) {
+    errno = 0;
+    char *end = nullptr;
+    value = std::strtol(text.c_str(), &end, 0);
+    return errno == 0 && end && *end == '\0' && !text.empty();
+}
+
+bool ParseSeconds(const std::string &text, double &seconds) {
+    errno = 0;
+    char *end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && !text.empty() && std::isfinite(seconds) &&
+           seconds >= 0;
+}
+
+bool ParseDrive(const std::string &text, int &drive) {
+    if (text.size() < 1 || text[0] < '0' || text[0] > '9')
+        return false;
+    if (text.size() != 1 && !(text.size() == 2 && text[1] == ':') &&
+        !(text.size() == 3 && text.substr(1) == ":\\"))
+        return false;
+    drive = text[0] - '0';
+    return true;
+}
+
+// Copies a host folder into the phone, keeping its layout.
+bool CopyFolderIn(FileSystem &files, const fs::path &source, const std::string &phone_folder,
+                  std::string &error) {
+    std::error_code failure;
+    for (auto it = fs::recursive_directory_iterator(source, failure);
+         !failure && it != fs::recursive_directory_iterator(); it.increment(failure)) {
+        if (!it->is_regular_file())
+            continue;
+        std::string relative = fs::relative(it->path(), source).string();
+        for (char &c : relative)
+            if (c == '/')
+                c = '\\';
+        if (!files.CopyIn(it->path().string(), phone_folder + relative)) {
+            error = "cannot copy " + it->path().string() + " to " + phone_folder + relative;
+            return false;
+        }
+    }
+    if (failure) {
+        error = "cannot read " + source.string() + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Phone &phone) : phone_(phone) {
+    AddCommand("install", [this](auto &words, auto &error) { return Install(words, error); });
+    AddCommand("ipc", [this](auto &words, auto &error) { return Ipc(words, error); });
+    AddCommand("wait", [this](auto &words, auto &error) { return Wait(words, error); });
+    AddCommand("run", [this](const std::vector<std::string> &words, std::string &error) {
+        if (words.size() != 2) {
+            error = "usage: run PATH";
+            return false;
+        }
+        if (!phone_.Run(words[1], error))
+            return false;
+        phone_.kernel().RunUntilIdle();
+        return true;
+    });
+    AddCommand("trace", [this](const std::vector<std::string> &words, std::string &error) {
+        if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) {
+            error = "usage: trace on|off";
+            return false;
+        }
+        phone_.trace().SetPrinting(words[1] == "on");
+        return true;
+    });
+    AddCommand("quit", [this](const std::vector<std::string> &, std::string &) {
+        quit_ = true;
+        return true;
+    });
+    AddCommand("card", [this](const std::vector<std::string> &words, std::string &error) {
+        static const std::map<std::string, DriveState> states = {
+            {"on", DriveState::Present},
+            {"off", DriveState::Absent},
+            {"readonly", DriveState::ReadOnly}};
+        auto found = words.size() == 2 ? states.find(words[1]) : states.end();
+        if (found == states.end()) {
+            error = "usage: card on|off|readonly";
+            return false;
+        }
+        phone_.files().SetDriveState(4, found->second);
+        phone_.trace().Add("phone", "card " + words[1]);
+        return true;
+    });
+    AddCommand("quota", [this](const std::vector<std::string> &words, std::string &error) {
+        int drive = 0;
+        long bytes = 0;
+        if (words.size() != 3 || !ParseDrive(words[1], drive) ||
+            (words[2] != "off" && (!ParseNumber(words[2], bytes) || bytes < 0))) {
+            error = "usage: quota DRIVE BYTES|off";
+            return false;
+        }
+        if (words[2] == "off")
+            phone_.files().SetQuota(drive, std::nullopt);
+        else
+            phone_.files().SetQuota(drive, static_cast<uint64_t>(bytes));
+        return true;
+    });
+}
+
+std::vector<std::string> ScriptRunner::SplitWords(const std::string &line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            in_word = true;
+            continue;
+        }
+        if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        word.push_back(c);
+        in_word = true;
+    }
+    if (in_word)
+        words.push_back(word);
+    return words;
+}
+
+std::vector<std::string> ScriptRunner::HelpLines() {
+    return {
+        "install [DRIVE]            copy the built programs and their assets into the phone",
+        "                           (drive 4, the memory card, unless DRIVE says 0)",
+        "run PATH                   start a program image (run 4:\\ZBin\\Pelkan.elf)",
+        "ipc NAME SUB [TEXT [TEXT2]] send an inter-process message as another application;",
+        "                           TEXT2 follows TEXT's terminating NUL",
+        "wait SECONDS               let the phone run",
+        "trace on|off               print the firmware's side effects as they happen",
+        "card on|off|readonly       insert, remove or write-protect the memory card",
+        "quota DRIVE BYTES|off      limit a drive's size, so that it can fill up",
+        "quit                       stop",
+    };
+}
+
+bool ScriptRunner::RunLine(const std::string &line, std::string &error) {
+    std::string text = line;
+    size_t hash = std::string::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == '#' && !quoted &&
+                 (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
+            hash = i;
+            break;
+        }
+    }
+    if (hash != std::string::npos)
+        text.resize(hash);
+    std::vector<std::string> words = SplitWords(text);
+    if (words.empty())
+        return true;
+    auto found = commands_.find(words[0]);
+    if (found == commands_.end()) {
+        error = "unknown command \"" + words[0] + "\" (see phonesim --help)";
+        return false;
+    }
+    return found->second(words, error);
+}
+
+bool ScriptRunner::RunScript(std::istream &in, std::string &error) {
+    std::string line;
+    int number = 0;
+    while (!quit_ && std::getline(in, line)) {
+        ++number;
+        std::string reason;
+        if (!RunLine(line, reason)) {
+            error = "line " + std::to_string(number) + ": " + line + ": " + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &error) {
+    int drive = 4;
+    if (words.size() > 2 || (words.size() == 2 && !ParseDrive(words[1], drive))) {
+        error = "usage: install [DRIVE]";
+        return false;
+    }
+    if (phone_.files().GetDriveState(drive) == DriveState::Absent) {
+        error = "drive " + std::to_string(drive) + " is not there";
+        return false;
+    }
+    fs::path output = BuildOutputFolder();
+    std::string zbin = std::to_string(drive) + ":\\ZBin\\";
+    int installed = 0;
+    for (const char *image : {"Pelkan.elf", "weather.elf"}) {
+        fs::path source = output / image;
+        if (!fs::exists(source))
+            continue;
+        if (!phone_.files().CopyIn(source.string(), zbin + image)) {
+            error = "cannot copy " + source.string() + " into the phone";
+            return false;
+        }
+        ++installed;
+    }
+    if (installed == 0) {
+        error = "no program images beside " + (output / "phonesim").string();
+        return false;
+    }
+    // Assets: assets/<program>/ goes to <drive>:\ZBin\<program folder>\.
+    static const std::pair<const char *, const char *> asset_folders[] = {{"pelkan", "Pelkan\\"},
+                                                                          {"weather", "weather\\"}};
+    for (const auto &[folder, target] : asset_folders) {
+        fs::path source = output / "assets" / folder;
+        if (fs::is_directory(source) && !CopyFolderIn(phone_.files(), source, zbin + target, error))
+            return false;
+    }
+    phone_.trace().Add("phone", "installed into " + zbin);
+    return true;
+}
+
+bool ScriptRunner::Ipc(const std::vector<std::string> &words, std::string &error) {
+    long submessage = 0;
+    if (words.size() < 3 || words.size() > 5 || !ParseNumber(words[2], submessage)) {
+        error = "usage: ipc NAME SUB [TEXT [TEXT2]]";
+        return false;
+    }
+    auto keep = [this](const std::string &text, size_t extra = 0) {
+        std::vector<char> bytes(text.begin(), text.end());
+        bytes.resize(text.size() + 1 + extra, '\0');
+        kept_.push_back(std::move(bytes));
+        return kept_.back().data();
+    };
+    char *name_to = keep(words[1]);
+    char *name_from = keep("phonesim");
+    void *data = nullptr;
+    if (words.size() >= 4) {
+        std::string payload = words[3];
+        payload.push_back('\0');
+        if (words.size() == 5)
+            payload += words[4];
+        data = keep(payload);
+    }
+    std::vector<char> record(sizeof(IPC_REQ));
+    IPC_REQ request{name_to, name_from, data};
+    std::memcpy(record.data(), &request, sizeof request);
+    kept_.push_back(std::move(record));
+    phone_.trace().Add("ipc", "to " + words[1] + " sub " + std::to_string(submessage));
+    phone_.kernel().SendMessage(MMI_TASK_ID, MSG_IPC, static_cast<int>(submessage),
+                                kept_.back().data(), nullptr);
+    phone_.kernel().RunUntilIdle();
+    return true;
+}
+
+bool ScriptRunner::Wait(const std::vector<std::string> &words, std::string &error) {
+    double seconds = 0;
+    if (words.size() != 2 || !ParseSeconds(words[1], seconds)) {
+        error = "usage: wait SECONDS";
+        return false;
+    }
+    uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);
+    phone_.kernel().RunUntil(phone_.clock().Now() + ticks);
+    return true;
+}
+
+} // namespace phone

@@ -1,0 +1,50 @@
+// Runs phonesim script commands against a phone: one command a line, "#" starts a comment.
+#pragma once
+
+#include "phone/phone.h"
+
+#include <deque>
+#include <functional>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace phone {
+
+class ScriptRunner {
+  public:
+    explicit ScriptRunner(Phone &phone);
+
+    // Runs one line; false (with the reason) when the command failed.
+    bool RunLine(const std::string &line, std::string &error);
+    // Runs every line until one fails or `quit`; false when one failed, with the reason and line.
+    bool RunScript(std::istream &in, std::string &error);
+    bool quit_requested() const { return quit_; }
+
+    // Splits a line into words; double quotes group words and are removed. Backslashes are
+    // ordinary characters, since phone paths are full of them.
+    static std::vector<std::string> SplitWords(const std::string &line);
+
+    // Lines for --help: every command with its arguments and what it does.
+    static std::vector<std::string> HelpLines();
+
+    using Command = std::function<bool(const std::vector<std::string> &, std::string &)>;
+    void AddCommand(const std::string &name, Command command) { commands_[name] = command; }
+
+  private:
+    bool Install(const std::vector<std::string> &words, std::string &error);
+    bool Ipc(const std::vector<std::string> &words, std::string &error);
+    bool Wait(const std::vector<std::string> &words, std::string &error);
+
+    Phone &phone_;
+    std::map<std::string, Command> commands_;
+    // Inter-process records and texts stay alive for the whole run: every process may read them.
+    std::deque<std::vector<char>> kept_;
+    bool quit_ = false;
+};
+
+// Where the built programs and their assets are: beside the phonesim executable.
+std::string BuildOutputFolder();
+
+} // namespace phone

@@ -1,0 +1,57 @@
+// Sound, vibration, the phone's state, date and time, and short messages to the user.
+#pragma once
+
+#include "text.h"
+#include "types.h"
+
+// The sound player's options (0x4A): a 36-byte record.
+struct PLAYFILE_OPT {
+    uint16_t repeat_count; // 1: once
+    uint16_t unknown0;
+    uint32_t unknown1;
+    uint32_t unknown2;
+    uint32_t volume; // 0 to 6
+    uint32_t unknown3;
+    uint32_t unknown4; // 1
+    uint32_t unknown5; // 1
+    uint32_t unknown6;
+    uint32_t unknown7; // 2
+};
+
+struct TDate {
+    uint32_t year;
+    uint8_t month;
+    uint8_t day;
+    uint16_t reserved;
+};
+
+struct TTime {
+    uint8_t hour;
+    uint8_t min;
+    uint8_t sec;
+    uint8_t millisec;
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// 0x4A: plays the WAV file folder + file (the folder ends with a backslash). When it has finished
+// the player sends message `msg` to task `receiver`. Returns a playback id, or 0 when the file is
+// not a sound the phone can play.
+int fw_play_file(int flags, const WSHDR *folder, const WSHDR *file, int receiver, int msg,
+                 const PLAYFILE_OPT *options);
+// 0x7C: sets the vibration motor's power, 0 (off) to 100.
+void fw_set_vibration(int power);
+// 0x6E: non-zero while a voice call is in progress.
+int fw_is_calling(void);
+// 0x81FB: the address of the byte that is non-zero while the media player plays.
+const char *fw_media_player_state(void);
+// 0xB4: the phone's current date and time.
+void fw_get_date_time(TDate *date, TTime *time);
+// 0x4E: shows a short message box with an 8-bit text; `error` 1 shows it as an error.
+void fw_show_message(int error, const char *text);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,11 @@
+// Every firmware service a program may call.
+#pragma once
+
+#include "files.h"
+#include "memory.h"
+#include "notify.h"
+#include "process.h"
+#include "screen.h"
+#include "text.h"
+#include "timers.h"
+#include "types.h"

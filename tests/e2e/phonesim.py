@@ -1,0 +1,46 @@
+"""Runs phonesim on a fresh phone root with a script, for end-to-end tests."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+PHONESIM = os.environ.get("PHONESIM", "")
+BUILD_DIR = os.environ.get("BUILD_DIR", "")
+SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
+
+
+class Result:
+    def __init__(self, completed):
+        self.status = completed.returncode
+        self.stdout = completed.stdout
+        self.stderr = completed.stderr
+
+    def trace(self, category):
+        prefix = "trace " + category + ": "
+        return [line[len(prefix):] for line in self.stdout.splitlines() if line.startswith(prefix)]
+
+
+class PhoneCase(unittest.TestCase):
+    """A test case with a phone root of its own, removed afterwards."""
+
+    def setUp(self):
+        if not PHONESIM:
+            self.skipTest("PHONESIM is not set")
+        self.root = tempfile.mkdtemp(prefix="phone-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+
+    def phonesim(self, script, *options, clock="virtual", timeout=300):
+        completed = subprocess.run(
+            [PHONESIM, "--root", self.root, "--headless", "--clock", clock, *options,
+             "--script", "-"],
+            input=script, text=True, capture_output=True, timeout=timeout)
+        return Result(completed)
+
+    def host(self, drive, *parts):
+        return os.path.join(self.root, str(drive), *parts)
+
+    def read(self, drive, *parts):
+        with open(self.host(drive, *parts), "rb") as f:
+            return f.read()

@@ -1,0 +1,183 @@
+#include "platform/platform.h"
+#include "tests/support/phone_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A process that writes what happens to it into a shared journal.
+struct Recorder {
+    std::string label;
+    std::vector<std::string> *journal;
+    CSM_DESC descriptor{};
+    int id_seen_in_create = 0;
+    int close_on_submess = -1;
+
+    Recorder(std::string name, std::vector<std::string> *shared)
+        : label(std::move(name)), journal(shared) {
+        descriptor.onCreate = [](CSM_RAM *record) {
+            auto *self = static_cast<Recorder *>(record->constr->owner);
+            self->id_seen_in_create = record->id;
+            self->journal->push_back(self->label + " create");
+        };
+        descriptor.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
+            auto *self = static_cast<Recorder *>(record->constr->owner);
+            self->journal->push_back(self->label + " " + std::to_string(msg->submess) + " in " +
+                                     std::to_string(fw_current_task()));
+            if (msg->submess == self->close_on_submess)
+                record->state = CSM_STATE_CLOSE;
+            return 1;
+        };
+        descriptor.onClose = [](CSM_RAM *record) {
+            auto *self = static_cast<Recorder *>(record->constr->owner);
+            self->journal->push_back(self->label + " close");
+        };
+        descriptor.datasize = 40;
+        descriptor.owner = this;
+    }
+};
+
+using KernelTest = testing_support::PhoneTest;
+
+TEST_F(KernelTest, CreateRunsBeforeAnyMessageAndKnowsTheId) {
+    std::vector<std::string> journal;
+    Recorder a("a", &journal);
+    // Messages reach the processes that exist when they are delivered, and a new process's create
+    // handler runs ahead of every queued message.
+    fw_send_message(MMI_TASK_ID, 1, 1, nullptr, nullptr);
+    int id = fw_create_process(&a.descriptor, nullptr, 0);
+    fw_send_message(MMI_TASK_ID, 1, 2, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    EXPECT_EQ(a.id_seen_in_create, id);
+    std::string in_mmi = " in " + std::to_string(MMI_TASK_ID);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a create", "a 1" + in_mmi, "a 2" + in_mmi}));
+    ASSERT_NE(fw_find_process(id), nullptr);
+    EXPECT_EQ(fw_find_process(id)->constr, &a.descriptor);
+    kernel().Shutdown();
+    EXPECT_EQ(journal.back(), "a close");
+}
+
+TEST_F(KernelTest, MessagesReachEveryProcessInOrderOrJustTheOneAddressed) {
+    std::vector<std::string> journal;
+    Recorder a("a", &journal), b("b", &journal);
+    fw_create_process(&a.descriptor, nullptr, 0);
+    int b_id = fw_create_process(&b.descriptor, nullptr, 0);
+    kernel().RunUntilIdle();
+    journal.clear();
+    fw_send_message(MMI_TASK_ID, 1, 10, nullptr, nullptr);
+    fw_send_message(b_id, 1, 11, nullptr, nullptr);
+    fw_send_message(MMI_TASK_ID, 1, 12, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    std::string t = " in " + std::to_string(MMI_TASK_ID);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a 10" + t, "b 10" + t, "b 11" + t, "a 12" + t,
+                                                 "b 12" + t}));
+    // Switching off closes the processes from the top.
+    journal.clear();
+    kernel().Shutdown();
+    EXPECT_EQ(journal, (std::vector<std::string>{"b close", "a close"}));
+}
+
+TEST_F(KernelTest, ClosingByServiceOrByStateRunsTheCloseHandlerOnce) {
+    std::vector<std::string> journal;
+    Recorder a("a", &journal), b("b", &journal);
+    int a_id = fw_create_process(&a.descriptor, nullptr, 0);
+    int b_id = fw_create_process(&b.descriptor, nullptr, 0);
+    b.close_on_submess = 7;
+    kernel().RunUntilIdle();
+    journal.clear();
+    fw_close_process(a_id);
+    fw_close_process(a_id);
+    fw_send_message(MMI_TASK_ID, 1, 7, nullptr, nullptr);
+    fw_send_message(MMI_TASK_ID, 1, 8, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    std::string t = " in " + std::to_string(MMI_TASK_ID);
+    // a closes before the messages are delivered; b closes after handling 7 and never sees 8.
+    EXPECT_EQ(journal, (std::vector<std::string>{"a close", "b 7" + t, "b close"}));
+    EXPECT_EQ(fw_find_process(a_id), nullptr);
+    EXPECT_EQ(fw_find_process(b_id), nullptr);
+    fw_close_process(a_id); // unknown by now: ignored
+    kernel().RunUntilIdle();
+    EXPECT_EQ(journal.size(), 3u);
+}
+
+std::vector<std::string> *helper_journal = nullptr;
+
+void HelperJob(void *first, void *second) {
+    helper_journal->push_back(std::string(static_cast<const char *>(first)) + " " +
+                              std::to_string(reinterpret_cast<intptr_t>(second)) + " in " +
+                              std::to_string(fw_current_task()));
+}
+
+void QueueingJob(void *, void *) {
+    helper_journal->push_back("outer");
+    fw_run_in_helper(HelperJob, const_cast<char *>("inner"), nullptr);
+}
+
+TEST_F(KernelTest, HelperJobsRunFirstInFirstOutInTheHelperTask) {
+    std::vector<std::string> journal;
+    helper_journal = &journal;
+    EXPECT_EQ(fw_current_task(), MMI_TASK_ID);
+    fw_run_in_helper(HelperJob, const_cast<char *>("one"), reinterpret_cast<void *>(1));
+    fw_run_in_helper(QueueingJob, nullptr, nullptr);
+    fw_run_in_helper(HelperJob, const_cast<char *>("two"), reinterpret_cast<void *>(2));
+    kernel().RunUntilIdle();
+    std::string h = " in " + std::to_string(HELPER_TASK_ID);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"one 1" + h, "outer", "two 2" + h, "inner 0" + h}));
+    EXPECT_EQ(fw_current_task(), MMI_TASK_ID);
+    helper_journal = nullptr;
+}
+
+struct TimerLog {
+    static std::vector<std::pair<GBSTMR *, uint64_t>> fired;
+    static phone::Clock *clock;
+    static void Callback(GBSTMR *timer) { fired.emplace_back(timer, clock->Now()); }
+};
+std::vector<std::pair<GBSTMR *, uint64_t>> TimerLog::fired;
+phone::Clock *TimerLog::clock = nullptr;
+
+TEST_F(KernelTest, TimersFireOnTheVirtualClockAtTheirTick) {
+    TimerLog::fired.clear();
+    TimerLog::clock = &phone().clock();
+    GBSTMR retry{}, pulse{}, stopped{}, restarted{};
+    fw_start_timer(&retry, 1083, TimerLog::Callback);
+    fw_start_timer(&pulse, 72, TimerLog::Callback);
+    fw_start_timer(&stopped, 10, TimerLog::Callback);
+    fw_start_timer(&restarted, 5, TimerLog::Callback);
+    fw_start_timer(&restarted, 500, TimerLog::Callback); // a restart replaces the first period
+    fw_stop_timer(&stopped);
+    EXPECT_EQ(fw_timer_running(&retry), 1);
+    EXPECT_EQ(fw_timer_running(&stopped), 0);
+    kernel().RunUntil(phone().clock().Now() + 100 * phone::kTicksPerSecond);
+    using Fired = std::vector<std::pair<GBSTMR *, uint64_t>>;
+    EXPECT_EQ(TimerLog::fired, (Fired{{&pulse, 72}, {&restarted, 500}, {&retry, 1083}}));
+    EXPECT_EQ(fw_timer_running(&retry), 0);
+    EXPECT_EQ(phone().clock().Now(), 100 * phone::kTicksPerSecond);
+}
+
+void LockingJob(void *, void *) {
+    fw_lock_scheduler();
+    fw_lock_scheduler();
+    fw_unlock_scheduler();
+}
+
+TEST_F(KernelTest, SchedulerLockNestsAndAnUnbalancedLockIsAFault) {
+    fw_lock_scheduler();
+    fw_lock_scheduler();
+    EXPECT_EQ(kernel().LockDepth(), 2);
+    fw_unlock_scheduler();
+    fw_unlock_scheduler();
+    EXPECT_EQ(kernel().LockDepth(), 0);
+    EXPECT_TRUE(kernel().faults().empty());
+    fw_unlock_scheduler();
+    fw_run_in_helper(LockingJob, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    ASSERT_EQ(kernel().faults().size(), 2u);
+    EXPECT_NE(kernel().faults()[0].find("not locked"), std::string::npos);
+    EXPECT_NE(kernel().faults()[1].find("still held"), std::string::npos);
+    EXPECT_EQ(kernel().LockDepth(), 0);
+    kernel().ClearFaults();
+}
+
+} // namespace
