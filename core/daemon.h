@@ -1,9 +1,42 @@
-// The background daemon: the program's long-lived process and the owner of all its state.
+// The background daemon: the program's long-lived process and the owner of all its state. Every
+// message reaches it; it routes network events into the helper task, keeps one instance running,
+// paints the idle-screen icon, and tears everything down when its process closes.
 #pragma once
 
 #include "core/csm.h"
 
 namespace pelkan {
+
+class DNRHandler;
+class DownloadHandler;
+class IconPack;
+class LangPack;
+class PelkanDialog;
+
+// The single-instance payload, pointed to by the record of sub-message 0xFADE.
+struct INSTANCE_PAYLOAD {
+    int instance_id;
+    char instance_flag; // 0 announcement, 1 reply
+};
+
+// Sub-messages of the inter-process protocol under the name "PelkanD".
+enum IPC_SUBMESSAGE {
+    IPC_URL_HANDOVER = 0,
+    IPC_REFRESH_LIST = 1,
+    IPC_RAISE = 2,
+    IPC_SINGLE_INSTANCE = 0xFADE,
+};
+
+// Network event codes, the first data word of message 0xDEAE.
+enum NETWORK_EVENT {
+    ENIP_SOCK_BUFFER_FREE = 138,
+    ENIP_SOCK_BUFFER_FREE2 = 139,
+    ENIP_SOCK_DATA_READ = 140,
+    ENIP_SOCK_CONNECTED = 141,
+    ENIP_SOCK_CLOSED = 142,
+    ENIP_SOCK_REMOTE_CLOSED = 143,
+    ENIP_DNR_HOST_BY_NAME = 148,
+};
 
 class PelkanDaemon : public DaemonCSM {
   public:
@@ -13,12 +46,34 @@ class PelkanDaemon : public DaemonCSM {
     void onCreate() override;
     int onMessage(GBS_MSG *msg) override;
     void onClose() override;
+
+    void ProcessIPC(char const *from, int submess, void *data);
+    void onMessageHelper(GBS_MSG *msg);
+    void ProcessSocket(int handle, int event);
+    void ProcessDNR(int request_id);
+
+    PelkanDialog *dialog;
+    LangPack *lang;
+    IconPack *icons;
+    DownloadHandler *downloads;
+    DNRHandler *resolvers;
+    IPC_REQ ipc;
+    INSTANCE_PAYLOAD instance;
+
+  private:
+    void SendInstanceMessage(char flag);
+    void DrawIdleIcon();
 };
 
 // The one daemon object, set by main.
 extern PelkanDaemon *daemon;
 
-// Runs in the helper task once the daemon is gone: frees the program's own image.
+// The name every message of the protocol is addressed to.
+extern const char PELKAN_IPC_NAME[];
+
+// Helper-task entry: hands a copied network event to the daemon and frees the copy.
+void MessageToHelper(void *daemon_object, void *message_copy);
+// Helper-task entry that unloads the program once the daemon is gone.
 void Killer(void *, void *);
 
 } // namespace pelkan

@@ -1,5 +1,9 @@
 #include "phone/phone.h"
 
+#include "phone/net/real_network.h"
+#include "phone/net/scripted_network.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,17 +17,36 @@ std::unique_ptr<Clock> MakeClock(ClockKind kind) {
         return std::make_unique<VirtualClock>();
     return std::make_unique<RealClock>();
 }
+
+std::unique_ptr<Network> MakeNetwork(const PhoneOptions &options, Kernel &kernel, Trace &trace) {
+    std::unique_ptr<Network> network;
+    if (options.net == NetKind::Scripted)
+        network = std::make_unique<ScriptedNetwork>(kernel, trace);
+    else
+        network = std::make_unique<RealNetwork>(kernel, trace, options.net == NetKind::Local,
+                                                options.hosts_file);
+    auto ticks = [](double seconds) {
+        return static_cast<uint64_t>(std::max(seconds, 0.0) * kTicksPerSecond + 0.5);
+    };
+    network->SetTimeouts(ticks(options.net_connect_timeout_seconds),
+                         ticks(options.net_idle_timeout_seconds));
+    return network;
+}
 } // namespace
 
 Phone::Phone(PhoneOptions options)
     : options_(std::move(options)), clock_(MakeClock(options_.clock)), kernel_(*clock_),
-      files_(options_.root, trace_), loader_(files_, kernel_, trace_) {
+      files_(options_.root, trace_), loader_(files_, kernel_, trace_),
+      screen_(options_.screen_width, options_.screen_height, files_), guis_(trace_) {
     current_ = this;
+    network_ = MakeNetwork(options_, kernel_, trace_);
     // A new phone has the folders every phone has: programs live in ZBin, settings in ZBin\etc.
     for (const char *folder : {"0:\\ZBin", "0:\\ZBin\\etc", "4:\\ZBin", "4:\\ZBin\\etc"}) {
         unsigned err = 0;
         files_.MakeFolder(folder, &err);
     }
+    // The phone's own applications: the idle screen first, at the bottom of the process queue.
+    apps_ = std::make_unique<PhoneApps>(*this);
 }
 
 Phone::~Phone() {

@@ -2,11 +2,16 @@
 // free functions, so they reach the phone that is running through Phone::Current().
 #pragma once
 
+#include "phone/apps/phone_apps.h"
+#include "phone/apps/phone_state.h"
 #include "phone/fs/file_system.h"
+#include "phone/gui/gui_stack.h"
 #include "phone/kernel/clock.h"
 #include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
 #include "phone/loader/image_loader.h"
+#include "phone/net/network.h"
+#include "phone/screen/screen.h"
 
 #include <memory>
 #include <string>
@@ -14,12 +19,20 @@
 namespace phone {
 
 enum class ClockKind { Real, Virtual };
+// Real: sockets go where they are sent and names go to the system resolver. Local: real sockets,
+// but only to 127.0.0.0/8 (after the address map), and names only from the host table and the
+// hosts file. Scripted: the test drives every byte and event (phone/net/scripted_network.h).
+enum class NetKind { Real, Local, Scripted };
 
 struct PhoneOptions {
     std::string root = "./phone";
     ClockKind clock = ClockKind::Real;
     int screen_width = 240;
     int screen_height = 320;
+    NetKind net = NetKind::Local;
+    double net_connect_timeout_seconds = 30; // a connection not made by then ends with 143
+    double net_idle_timeout_seconds = 120;   // nor one on which nothing moved for that long
+    std::string hosts_file = "/etc/hosts";   // the local network's only source besides the table
 };
 
 class Phone {
@@ -38,6 +51,11 @@ class Phone {
     FileSystem &files() { return files_; }
     ImageLoader &loader() { return loader_; }
     Trace &trace() { return trace_; }
+    PhoneState &state() { return state_; }
+    Screen &screen() { return screen_; }
+    GuiStack &guis() { return guis_; }
+    PhoneApps &apps() { return *apps_; }
+    Network &network() { return *network_; }
 
     // Loads a program image from the phone's drives and calls its entry in the interface task.
     // Returns false with the reason when the image cannot be loaded.
@@ -51,6 +69,12 @@ class Phone {
     Kernel kernel_;
     FileSystem files_;
     ImageLoader loader_;
+    std::unique_ptr<Network> network_;
+    PhoneState state_;
+    Screen screen_;
+    GuiStack guis_;
+    // Last: its processes and GUIs go before the screen and the stack they live in.
+    std::unique_ptr<PhoneApps> apps_;
 };
 
 // The running phone, for service implementations; aborts when there is none, since a program

@@ -77,8 +77,8 @@ int fw_mkdir(const char *path, unsigned int *err);
 int fw_rmdir(const char *path, unsigned int *err);
 // 0x16B: deletes a file; 0 or -1.
 int fw_unlink(const char *path, unsigned int *err);
-// 0x8E: moves a file or folder to a new path on the same drive; 0 or -1. An entry at the new
-// path is an error.
+// 0x8E: moves a file or folder to a new path on the same drive; 0 or -1. A file moved onto a
+// file replaces it in one step; any other entry at the new path is an error.
 int fw_move(const char *from, const char *to, unsigned int *err);
 // 0x84: information about a file or folder; 0 or -1.
 int fw_file_stats(const char *path, FSTATS *stats, unsigned int *err);

@@ -36,18 +36,22 @@ struct TTime {
 extern "C" {
 #endif
 
-// 0x4A: plays the WAV file folder + file (the folder ends with a backslash). When it has finished
-// the player sends message `msg` to task `receiver`. Returns a playback id, or 0 when the file is
+// 0x4A: plays the WAV file folder + file (the folder ends with a backslash): RIFF/WAVE, PCM, 8 or
+// 16 bits, one or two channels. When it has finished the player sends message `msg`, with the
+// playback id as sub-message, to `receiver`: the interface task (every process) or a process id
+// (the helper task has no mailbox and gets nothing). Returns a playback id, or 0 when the file is
 // not a sound the phone can play.
 int fw_play_file(int flags, const WSHDR *folder, const WSHDR *file, int receiver, int msg,
                  const PLAYFILE_OPT *options);
-// 0x7C: sets the vibration motor's power, 0 (off) to 100.
+// 0x7C: sets the vibration motor's power, 0 (off) to 100; values outside are taken as the
+// nearest end.
 void fw_set_vibration(int power);
 // 0x6E: non-zero while a voice call is in progress.
 int fw_is_calling(void);
 // 0x81FB: the address of the byte that is non-zero while the media player plays.
 const char *fw_media_player_state(void);
-// 0xB4: the phone's current date and time.
+// 0xB4: the phone's current date and time (local time); either pointer may be null. The phone
+// gives whole seconds: millisec is 0.
 void fw_get_date_time(TDate *date, TTime *time);
 // 0x4E: shows a short message box with an 8-bit text; `error` 1 shows it as an error.
 void fw_show_message(int error, const char *text);

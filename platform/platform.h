@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "memory.h"
+#include "net.h"
 #include "notify.h"
 #include "process.h"
 #include "screen.h"

@@ -8,6 +8,11 @@
 // A GUI as the firmware keeps it; programs look at no field but through services.
 struct GUI;
 
+// Sent to every process each time the idle screen has redrawn itself (once a second while it is
+// on top, and when it comes back to the top): whatever a program painted on it is gone, and a
+// program that paints on the idle screen after every message paints again.
+#define MSG_IDLE_REDRAWN 0x6410
+
 // The data of a full-screen GUI's item 2 (the idle screen's): the canvas programs draw on.
 struct GUI_ITEM_DATA {
     uint32_t reserved[6];
@@ -24,17 +29,22 @@ int fw_gui_is_top(int gui_id);
 GUI *fw_top_gui(void);
 // 0x14F: the data of item `item` of a GUI, or null when it has none.
 void *fw_gui_item_data(GUI *gui, int item);
+// 0x196: redraws the GUI on top now, as after a change of what it shows.
+void fw_redraw_screen(void);
 // 0x22: width in pixels of the PNG file at `path`; 0 when it cannot be read.
 int fw_image_width(const char *path);
 // 0x21: height in pixels of the PNG file at `path`; 0 when it cannot be read.
 int fw_image_height(const char *path);
-// 0x25: repaints the canvas's own background over the rectangle (x1, y1)-(x2, y2); `flag` 1 asks
-// for the rectangle to be shown at once.
+// 0x25: repaints the canvas's own background over the rectangle (x1, y1)-(x2, y2), both corners
+// included; `flag` 1 asks for the rectangle to be shown at once. A pointer that is not a canvas
+// is ignored.
 void fw_draw_canvas(void *canvas, int x1, int y1, int x2, int y2, int flag);
-// 0x23: draws the PNG file at `path` with its top left corner at (x, y) on the screen.
+// 0x23: draws the PNG file at `path` with its top left corner at (x, y) on the screen, blended by
+// its alpha; nothing when it cannot be read.
 void fw_draw_image(int x, int y, const char *path);
 // 0x27: adds the firmware picture `picture` to the icon bar being built; `icon_bar` is the
-// pointer the firmware passed to the icon-bar hook.
+// pointer the firmware passed to the icon-bar hook, valid only while the hook runs. Numbers
+// outside 0 to 32767 are ignored; the firmware draws 2500 and 2501, others are empty slots.
 void fw_add_iconbar_icon(short *icon_bar, int picture);
 
 #ifdef __cplusplus

@@ -663,9 +663,14 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
                     lstat(target->host.c_str(), &target_entry) == 0 &&
                     source_entry.st_dev == target_entry.st_dev &&
                     source_entry.st_ino == target_entry.st_ino;
-        if (!same)
+        bool file_over_file = S_ISREG(source_entry.st_mode) && S_ISREG(target_entry.st_mode);
+        if (!same && !file_over_file)
             return Fail(err, FILE_ERROR_EXISTS);
-        destination = target->parent + "/" + target->given_name;
+        // A file moved over a file takes its place in one step, so that a reader always finds
+        // one whole file under the name.
+        destination = same ? target->parent + "/" + target->given_name : target->host;
+        if (!same)
+            impl_->MarkUsageStale(target->drive);
     } else if (!target->parent_exists) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     }

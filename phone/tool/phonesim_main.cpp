@@ -19,12 +19,15 @@ void RequestStop(int) {
 
 void PrintHelp() {
     std::printf(
-        "usage: phonesim [--root DIR] [--screen WxH] [--clock real|virtual] [--headless]\n"
-        "                [--script FILE|-]\n\n"
+        "usage: phonesim [--root DIR] [--screen WxH] [--clock real|virtual] [--net local|real]\n"
+        "                [--headless] [--script FILE|-]\n\n"
         "  --root DIR        the phone's drives live in DIR/0, DIR/4, ... (default ./phone)\n"
         "  --screen WxH      screen size in pixels (default 240x320)\n"
         "  --clock KIND      real time (default), or a virtual clock that jumps to the\n"
         "                    next timer whenever nothing else can run\n"
+        "  --net KIND        local (default): connections only to 127.0.0.0/8 after the\n"
+        "                    address map, names only from the host table and the hosts\n"
+        "                    file; real: the machine's network and name servers\n"
         "  --headless        no window; the screen is still rendered for `shot`/`screen`\n"
         "  --script FILE|-   run the commands of FILE (or standard input), then stop\n"
         "  --help            this text\n\n"
@@ -73,6 +76,13 @@ int main(int argc, char **argv) {
                 return 1;
             }
             options.clock = kind == "virtual" ? phone::ClockKind::Virtual : phone::ClockKind::Real;
+        } else if (argument == "--net") {
+            std::string kind = value("--net");
+            if (kind != "real" && kind != "local") {
+                std::fprintf(stderr, "phonesim: --net takes local or real\n");
+                return 1;
+            }
+            options.net = kind == "real" ? phone::NetKind::Real : phone::NetKind::Local;
         } else if (argument == "--headless") {
             headless = true;
         } else if (argument == "--script") {

@@ -71,6 +71,8 @@ bool CopyFolderIn(FileSystem &files, const fs::path &source, const std::string &
 } // namespace
 
 ScriptRunner::ScriptRunner(Phone &phone) : phone_(phone) {
+    AddNetworkCommands(*this, phone_);
+    AddScreenCommands(*this, phone_);
     AddCommand("install", [this](auto &words, auto &error) { return Install(words, error); });
     AddCommand("ipc", [this](auto &words, auto &error) { return Ipc(words, error); });
     AddCommand("wait", [this](auto &words, auto &error) { return Wait(words, error); });
@@ -153,7 +155,7 @@ std::vector<std::string> ScriptRunner::SplitWords(const std::string &line) {
 }
 
 std::vector<std::string> ScriptRunner::HelpLines() {
-    return {
+    std::vector<std::string> lines = {
         "install [DRIVE]            copy the built programs and their assets into the phone",
         "                           (drive 4, the memory card, unless DRIVE says 0)",
         "run PATH                   start a program image (run 4:\\ZBin\\Pelkan.elf)",
@@ -163,8 +165,17 @@ std::vector<std::string> ScriptRunner::HelpLines() {
         "trace on|off               print the firmware's side effects as they happen",
         "card on|off|readonly       insert, remove or write-protect the memory card",
         "quota DRIVE BYTES|off      limit a drive's size, so that it can fill up",
-        "quit                       stop",
+        "host NAME ADDR             answer NAME with ADDR before asking any other source",
+        "route A:P B:Q              send connections for A:P to B:Q instead",
+        "gprs on|off                switch packet data on or off",
+        "net-timeout connect|idle SECONDS",
+        "                           how long a connection may take to be made (30), or stay",
+        "                           silent (120), before the phone drops it",
     };
+    for (std::string &line : ScreenCommandHelpLines())
+        lines.push_back(std::move(line));
+    lines.push_back("quit                       stop");
+    return lines;
 }
 
 bool ScriptRunner::RunLine(const std::string &line, std::string &error) {

@@ -44,6 +44,14 @@ class ScriptRunner {
     bool quit_ = false;
 };
 
+// The network's commands (host, route, gprs, net-timeout), in net_commands.cpp.
+void AddNetworkCommands(ScriptRunner &runner, Phone &phone);
+
+// The screen's and the phone settings' commands (screen, shot, call, media, time, config), in
+// screen_commands.cpp, and their lines for --help.
+void AddScreenCommands(ScriptRunner &runner, Phone &phone);
+std::vector<std::string> ScreenCommandHelpLines();
+
 // Where the built programs and their assets are: beside the phonesim executable.
 std::string BuildOutputFolder();
 

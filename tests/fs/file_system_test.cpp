@@ -503,10 +503,15 @@ TEST_F(FileSystemTest, FolderAndMoveRules) {
     };
     const Case cases[] = {
         {"rename a file", move("4:\\file", "4:\\Renamed"), FILE_OK, {"4/Renamed"}, {"4/file"}},
-        {"move onto an entry",
+        {"move a file over a file",
          move("4:\\file", "4:\\BOOK\\A.URL"),
+         FILE_OK,
+         {"4/Book/a.url"},
+         {"4/file"}},
+        {"move a file onto a folder",
+         move("4:\\file", "4:\\empty"),
          FILE_ERROR_EXISTS,
-         {"4/file", "4/Book/a.url"},
+         {"4/file", "4/Empty"},
          {}},
         {"move to another drive",
          move("4:\\file", "0:\\file"),

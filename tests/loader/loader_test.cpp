@@ -48,12 +48,16 @@ TEST_F(LoaderTest, AnImageThatCannotBeLoadedSaysWhy) {
 
 TEST_F(LoaderTest, ClosingTheDaemonUnloadsItsImageAfterTheJob) {
     std::string error;
+    std::vector<int> before = kernel().ProcessIds();
     ASSERT_TRUE(phone().Run("4:\\ZBin\\Pelkan.elf", error)) << error;
     kernel().RunUntilIdle();
     ASSERT_EQ(phone().loader().LoadedCount(), 1);
+    // The daemon is the process the start added; the phone's own applications were there before.
     std::vector<int> ids = kernel().ProcessIds();
-    ASSERT_FALSE(ids.empty());
-    fw_close_process(ids.back());
+    std::erase_if(
+        ids, [&](int id) { return std::find(before.begin(), before.end(), id) != before.end(); });
+    ASSERT_EQ(ids.size(), 1u);
+    fw_close_process(ids.front());
     kernel().RunUntilIdle();
     EXPECT_EQ(phone().loader().LoadedCount(), 0);
     auto lines = phone().trace().Lines("loader");

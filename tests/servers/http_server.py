@@ -18,6 +18,7 @@ it changes) maps a request path to what the server should do instead of the plai
   reset_after N      send the head and N bytes of the body, then reset the connection
   stall_after N      send the head and N bytes of the body, then send nothing more
   endless_head       send header lines without end (bounded: it stops after 64 MiB)
+  hangup             close the connection without answering
   body TEXT          the body instead of a file
   accept_ranges      add "Accept-Ranges: bytes" (default true for files)
 
@@ -86,6 +87,8 @@ class Handler(socketserver.StreamRequestHandler):
         self.server.log_request_line({"method": method, "path": target, "version": version,
                                       "headers": headers})
         rule = self.server.rules.get(target)
+        if rule.get("hangup"):
+            return
         if rule.get("endless_head"):
             self.send_endless_head()
             return

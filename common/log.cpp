@@ -1,0 +1,173 @@
+#include "common/log.h"
+
+#include "common/paths.h"
+#include "common/text_helpers.h"
+#include "core/config.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/notify.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "ui/log_widget.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace pelkan {
+
+namespace {
+
+const char kLogsFolder[] = "$logs\\";
+const char kFirstFileName[] = "temp.log";
+
+// Moves the log file to its new path, clearing the way first. The new path may name the log's
+// own file in another spelling (names are found whatever their letter case, by rules the program
+// does not know), so the file is moved aside before anything at the new path is deleted.
+void move_log_file(const char *from, const char *to) {
+    size_t length = strlen(from);
+    char *aside = static_cast<char *>(fw_malloc(length + 2));
+    memcpy(aside, from, length);
+    aside[length] = '~';
+    aside[length + 1] = '\0';
+    unsigned int err;
+    fw_unlink(aside, &err);
+    bool moved = fw_move(from, aside, &err) == 0;
+    fw_unlink(to, &err);
+    if (moved)
+        fw_move(aside, to, &err);
+    fw_free(aside);
+}
+
+} // namespace
+
+Log::Log() : lines(nullptr), file_path(nullptr), file_handle(-1) {
+    char *folder = getSymbolicPath(kLogsFolder);
+    size_t length = strlen(folder);
+    file_path = static_cast<char *>(fw_malloc(length + 32));
+    memcpy(file_path, folder, length);
+    memcpy(file_path + length, kFirstFileName, sizeof kFirstFileName);
+    fw_free(folder);
+    unsigned int err;
+    fw_unlink(file_path, &err);
+}
+
+Log::~Log() {
+    CloseFile();
+    if (lines) {
+        // Break the circle at the last line, then free from the first on.
+        lines->prev->next = nullptr;
+        for (LogLine *line = lines; line;) {
+            LogLine *next = line->next;
+            fw_ws_free(line->text);
+            delete line;
+            line = next;
+        }
+        lines = nullptr;
+    }
+    fw_free(file_path);
+}
+
+void Log::Print(const char *text, CLR_ID color) {
+    size_t length = strlen(text);
+    WSHDR *ws = fw_ws_alloc(static_cast<int>(length) + 6);
+    ascii2ws(ws, text);
+    if (length == 0 || (text[length - 1] != '\r' && text[length - 1] != '\n'))
+        fw_ws_insert_char(ws, '\n', fw_ws_length(ws) + 1);
+    _add_line(ws, color);
+
+    if (CFG_LOG_TO_FILE) {
+        if (CFG_LOG_DATE_TIME) {
+            TDate date;
+            TTime time;
+            fw_get_date_time(&date, &time);
+            const char *format = "[%02d.%02d.%02d-%02d:%02d:%02d] %s";
+            int year = static_cast<int>(date.year);
+            int size = snprintf(nullptr, 0, format, date.day, date.month, year, time.hour, time.min,
+                                time.sec, text);
+            if (size >= 0) {
+                char *stamped = static_cast<char *>(fw_malloc(static_cast<size_t>(size) + 1));
+                snprintf(stamped, static_cast<size_t>(size) + 1, format, date.day, date.month, year,
+                         time.hour, time.min, time.sec, text);
+                PrintToFile(stamped);
+                fw_free(stamped);
+            }
+        } else {
+            PrintToFile(text);
+        }
+    }
+
+    if (LogWidget::Active)
+        LogWidget::Active->Redraw();
+}
+
+void Log::_add_line(WSHDR *text, CLR_ID color) {
+    LogLine *line = new LogLine;
+    line->text = text;
+    line->color = color;
+    fw_lock_scheduler();
+    if (lines == nullptr) {
+        line->number = 0;
+        line->next = line;
+        line->prev = line;
+        lines = line;
+    } else {
+        LogLine *last = lines->prev;
+        line->number = last->number + 1;
+        line->prev = last;
+        last->next = line;
+        line->next = lines;
+        lines->prev = line;
+    }
+    fw_unlock_scheduler();
+}
+
+int Log::PrintToFile(const char *text) {
+    unsigned int err = 0;
+    if (file_handle == -1) {
+        int handle =
+            fw_open(file_path, FILE_BINARY | FILE_CREATE | FILE_APPEND | FILE_ACCESS_READ_WRITE,
+                    FILE_PERMISSION_WRITE, &err);
+        if (handle < 0)
+            return err != 0 ? static_cast<int>(err) : FILE_ERROR_IO;
+        file_handle = handle;
+        if (err != 0)
+            return static_cast<int>(err);
+    }
+    unsigned int text_err = 0;
+    fw_write(file_handle, text, static_cast<int>(strlen(text)), &text_err);
+    fw_write(file_handle, "\r\n", 2, &err);
+    return static_cast<int>(text_err != 0 ? text_err : err);
+}
+
+void Log::ChangeFileName(char *name) {
+    char *folder = getSymbolicPath(kLogsFolder);
+    char *clean = copy_text(name);
+    remove_bad_chars(clean);
+    size_t size = strlen(folder) + strlen(clean) + 9;
+    char *new_path = static_cast<char *>(fw_malloc(size));
+    snprintf(new_path, size, "%s%s.log", folder, clean);
+    fw_free(clean);
+    fw_free(folder);
+    // The same name set again leaves the file where it is.
+    if (strcmp(new_path, file_path) != 0)
+        move_log_file(file_path, new_path);
+    fw_free(file_path);
+    file_path = new_path;
+}
+
+void Log::DeleteFile() {
+    unsigned int err;
+    if (file_handle != -1)
+        fw_close(file_handle, &err);
+    file_handle = -1;
+    fw_unlink(file_path, &err);
+}
+
+void Log::CloseFile() {
+    unsigned int err;
+    if (file_handle != -1)
+        fw_close(file_handle, &err);
+    file_handle = -1;
+}
+
+} // namespace pelkan

@@ -1,0 +1,21 @@
+// Symbolic paths under the program folder, and the few questions the program asks the file
+// system. Paths are 8-bit texts "N:\folder\name"; a folder path ends with a backslash.
+#pragma once
+
+namespace pelkan {
+
+// A new text: `path` with every symbolic name ("$pelkan", "$img", "$logs", "$sounds",
+// "$bookmarks") replaced under CFG_PELKAN_FOLDER. The folders on the way are created.
+char *getSymbolicPath(const char *path);
+// 1 when `name` ends with "." followed by `extension` (given without its dot), whatever the
+// letter case; else 0.
+int is_file(const char *name, const char *extension);
+// 1 when the file-information service knows `path`, else 0.
+int is_file_exists(const char *path);
+// The size in bytes of the file at `path`; 0 when it is missing (or empty).
+unsigned int get_file_size(const char *path);
+// Creates, from left to right, every folder named by a prefix of `path` that ends at a backslash.
+// Only the first 255 characters of the path are looked at.
+void make_dirs(const char *path);
+
+} // namespace pelkan

@@ -1,0 +1,51 @@
+// The registry of every download, and the queue file that keeps it across restarts.
+#pragma once
+
+#include "http/http_abstract.h"
+
+namespace pelkan {
+
+class Download;
+
+class DownloadHandler {
+  public:
+    struct Node {
+        Download *download;
+        Node *next;
+    };
+
+    DownloadHandler();
+    ~DownloadHandler();
+
+    void CreateDownload(Download *d);
+    void DeleteDownload(Download *d);
+    Download *GetDownloadbyID(int id);
+    Download *GetDownloadbyN(int n);
+    int GetNumOfDownloads();
+    int GetNumOfDownloadsByState(DOWNLOAD_STATE s);
+    Download *GetDownloadByState(DOWNLOAD_STATE s);
+    int IsAnyDownloadActive();
+    void LoadQueue();
+    void SaveQueue();
+
+    static DownloadHandler *Top;
+
+    Node *head;
+};
+
+// Helper-task entry: saves the queue of the registry given, when there is one.
+void _save_queue(void *handler, void *);
+
+extern const char QL_GeneratedDateTime[];
+extern const char QL_Total_downloads[];
+extern const char QL_Download[];
+extern const char QL_FileName[];
+extern const char QL_FullName[];
+extern const char QL_SaveTo[];
+extern const char QL_URL[];
+extern const char QL_Referer[];
+extern const char QL_State[];
+extern const char QL_Size[];
+extern const char QL_Downloaded[];
+
+} // namespace pelkan

@@ -1,0 +1,222 @@
+#include "http/http_abstract.h"
+
+#include "common/lang_pack.h"
+#include "common/log.h"
+#include "common/notify.h"
+#include "core/dialog.h"
+#include "download/download_handler.h"
+#include "http/buffer.h"
+#include "http/http_message.h"
+#include "platform/platform.h"
+
+#include <stdio.h>
+
+namespace pelkan {
+
+namespace {
+
+// The largest block read from the socket at a time.
+constexpr int kReadBlock = 4096;
+
+} // namespace
+
+void RefreshDownloadsList() {
+    if (PelkanDialog::Active)
+        PelkanDialog::Active->RefreshList();
+}
+
+HttpDNR::HttpDNR() : owner(nullptr) {}
+
+void HttpDNR::onResolve(DNR_RESULT_MSG result, int value) {
+    if (owner)
+        owner->onResolve(result, value);
+}
+
+HttpAbstract::HttpAbstract()
+    : request(nullptr), response(nullptr), http_state(HTTP_IDLE), state(DOWNLOAD_WAITING),
+      request_buffer(nullptr), size(0), downloaded(0), accept_ranges(-1), ip(0), port(0),
+      response_buffer(nullptr) {
+    dnr = new HttpDNR();
+    dnr->owner = this;
+    dnr->log = log;
+}
+
+HttpAbstract::~HttpAbstract() {
+    delete response;
+    delete request;
+    delete response_buffer;
+    delete request_buffer;
+    delete dnr;
+}
+
+bool HttpAbstract::BeginStart() {
+    if (http_state != HTTP_IDLE && http_state != HTTP_REDIRECTING)
+        return false;
+    if (fw_packet_data_enabled() == 0) {
+        log->Print(lang_text(57), CLR_ERROR);
+        onError(SOCK_CONNECT_ERROR);
+        return false;
+    }
+    delete response;
+    delete response_buffer;
+    response = new HTTP_Response(log);
+    response_buffer = new Buffer();
+    return true;
+}
+
+void HttpAbstract::Start(int address, short server_port) {
+    if (!BeginStart())
+        return;
+    ip = address;
+    port = server_port;
+    http_state = HTTP_HEADERS;
+    doConnect();
+}
+
+void HttpAbstract::Start(char const *host, short server_port) {
+    if (!BeginStart())
+        return;
+    ip = 0;
+    port = server_port;
+    http_state = HTTP_RESOLVING;
+    state = DOWNLOAD_CONNECTING;
+    log->Print(lang_text(61), CLR_PROGRESS);
+    dnr->Start(host, 3);
+    RefreshDownloadsList();
+}
+
+void _do_connect(void *connection, void *) {
+    static_cast<HttpAbstract *>(connection)->doConnect();
+}
+
+void HttpAbstract::doConnect() {
+    if (fw_current_task() == MMI_TASK_ID) {
+        fw_run_in_helper(_do_connect, this, nullptr);
+        return;
+    }
+    Socket::Create();
+}
+
+void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
+    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+        return;
+    switch (result) {
+    case DNR_RESULT_OK:
+        ip = value;
+        http_state = HTTP_HEADERS;
+        state = DOWNLOAD_CONNECTING;
+        RefreshDownloadsList();
+        doConnect();
+        break;
+    case DNR_RESULT_ERROR: {
+        char line[64];
+        snprintf(line, sizeof line, lang_text(63), value);
+        log->Print(line, CLR_ERROR);
+        onError(SOCK_CONNECT_ERROR);
+        break;
+    }
+    case DNR_RESULT_OUT_OF_TRIES:
+        log->Print(lang_text(64), CLR_ERROR);
+        onError(SOCK_CONNECT_ERROR);
+        break;
+    default:
+        break;
+    }
+}
+
+void HttpAbstract::onCreate() {
+    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+        return;
+    unsigned int address = static_cast<unsigned int>(ip);
+    char line[128];
+    snprintf(line, sizeof line, lang_text(65), address & 0xFF, (address >> 8) & 0xFF,
+             (address >> 16) & 0xFF, (address >> 24) & 0xFF, port);
+    log->Print(line, CLR_PROGRESS);
+    state = DOWNLOAD_CONNECTING;
+    RefreshDownloadsList();
+    Socket::Connect(ip, port);
+}
+
+void HttpAbstract::onConnected() {
+    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+        return;
+    if (request_buffer) {
+        Socket::Send(request_buffer->data, request_buffer->size);
+        delete request_buffer;
+        request_buffer = nullptr;
+    }
+    onHTTPConnect();
+}
+
+void HttpAbstract::onDataRead() {
+    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+        return;
+    char block[kReadBlock];
+    int count = Socket::Recv(block, sizeof block);
+    if (count < 1)
+        return;
+    if (http_state == HTTP_HEADERS) {
+        state = DOWNLOAD_GETTING_INFO;
+        response_buffer->Write(block, count);
+        int n = response->Parse(response_buffer->data, response_buffer->size);
+        if (n == HTTP_HEAD_REJECTED) {
+            // A head that can never be accepted fails the exchange instead of waiting for more,
+            // and the connection goes: its sender is not going to say anything useful.
+            onError(SOCK_HTTP_CLIENT_ERROR);
+            Socket::Close();
+            return;
+        }
+        if (n > 0) {
+            char line[128];
+            snprintf(line, sizeof line, lang_text(66), n, response_buffer->size);
+            log->Print(line, CLR_PROGRESS);
+            if (!onHTTPHeaders())
+                return;
+            // The head's block may already hold the body's first bytes; they lie in the
+            // collected head, not in this block alone.
+            if (n < response_buffer->size) {
+                onHTTPData(response_buffer->data + n, response_buffer->size - n);
+                if (state == DOWNLOAD_ERROR || state == DOWNLOAD_STOPPED)
+                    return;
+            }
+            http_state = HTTP_BODY;
+        }
+    } else if (http_state == HTTP_BODY) {
+        onHTTPData(block, count);
+    }
+    RefreshDownloadsList();
+}
+
+void HttpAbstract::onClose() {
+    if (state != DOWNLOAD_STOPPED && state != DOWNLOAD_ERROR && http_state != HTTP_REDIRECTING) {
+        if (http_state == HTTP_HEADERS) {
+            // The connection ended (or could not be made) before a whole response head came:
+            // the exchange failed; it did not finish.
+            log->Print(lang_text(LANG_CLOSED_BEFORE_RESPONSE), CLR_ERROR);
+            onError(SOCK_HTTP_CLIENT_ERROR);
+        } else {
+            onHTTPFinish();
+        }
+    }
+    http_state = HTTP_IDLE;
+}
+
+void HttpAbstract::onRemoteClose() {
+    Socket::Close();
+}
+
+void HttpAbstract::onError(SOCK_ERROR error) {
+    static const int kErrorTexts[] = {52, 53, 54, 55, 56};
+    if (error >= 0 && error <= 4)
+        log->Print(lang_text(kErrorTexts[error]), CLR_ERROR);
+    http_state = HTTP_IDLE;
+    if (state != DOWNLOAD_STOPPED) {
+        state = DOWNLOAD_ERROR;
+        StartVibra();
+        Play_Sound("$sounds\\error.wav");
+    }
+    RefreshDownloadsList();
+    fw_run_in_helper(_save_queue, DownloadHandler::Top, nullptr);
+}
+
+} // namespace pelkan

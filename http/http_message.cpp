@@ -1,0 +1,361 @@
+#include "http/http_message.h"
+
+#include "common/lang_pack.h"
+
+#include "common/text_helpers.h"
+#include "platform/memory.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace pelkan {
+
+namespace {
+
+const char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1) Opera 8.50";
+
+// The request lines in the order they are sent.
+enum RequestLine {
+    LINE_GET,
+    LINE_HOST,
+    LINE_RANGE,
+    LINE_REFERER,
+    LINE_COOKIE,
+    LINE_USER_AGENT,
+    LINE_CONNECTION,
+    LINE_END,
+    REQUEST_LINES
+};
+
+const char *const kRequestLineNames[REQUEST_LINES] = {
+    "GET", "Host", "Range", "Referer", "Cookie", "User-Agent", "Connection", "end"};
+
+constexpr int kRequestAreaSize = 2048;
+constexpr int kErrorTextSize = 128;
+
+const char *TextOrEmpty(const char *text) {
+    return text ? text : "";
+}
+
+// Reads a number as the C library's "%d" conversion does: blanks, an optional sign and at least
+// one digit. A value beyond the int range stops at its end instead of being undefined.
+bool ScanNumber(const char *&p, int &number) {
+    while (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return false;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (value <= INT_MAX)
+            value = value * 10 + (*p - '0');
+    if (negative)
+        value = value > static_cast<long long>(INT_MAX) + 1 ? INT_MIN : -value;
+    else if (value > INT_MAX)
+        value = INT_MAX;
+    number = static_cast<int>(value);
+    return true;
+}
+
+// Matches the status line against "HTTP/%d.%d %d"; the count of numbers read, as sscanf gives it.
+int ScanStatusLine(const char *line, int &major, int &minor, int &code) {
+    const char *p = line;
+    if (strncmp(p, "HTTP/", 5) != 0)
+        return 0;
+    p += 5;
+    if (!ScanNumber(p, major))
+        return 0;
+    if (*p != '.')
+        return 1;
+    ++p;
+    if (!ScanNumber(p, minor))
+        return 1;
+    while (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f')
+        ++p;
+    if (!ScanNumber(p, code))
+        return 2;
+    return 3;
+}
+
+// The end of the line that starts at `pos`: the first CR or LF, or `length`.
+int LineEnd(const char *data, int pos, int length) {
+    while (pos < length && data[pos] != '\r' && data[pos] != '\n')
+        ++pos;
+    return pos;
+}
+
+int RejectHead(Log *log, const char *format, int limit) {
+    char error[kErrorTextSize];
+    snprintf(error, sizeof error, format, limit);
+    log->Print(error, CLR_ERROR);
+    return HTTP_HEAD_REJECTED;
+}
+
+} // namespace
+
+// ---- the request ---------------------------------------------------------------------------
+
+HTTP_Request::HTTP_Request()
+    : port(80), path(nullptr), host(nullptr), referer(nullptr), cookie(nullptr),
+      user_agent(kUserAgent) {}
+
+HTTP_Request::~HTTP_Request() {
+    fw_free(path);
+    fw_free(host);
+    fw_free(referer);
+    fw_free(cookie);
+}
+
+int HTTP_Request::Write(Buffer *out, unsigned int range_start, Log *log) {
+    char *area = static_cast<char *>(fw_malloc(kRequestAreaSize));
+    // Every line is measured before any is written: a line cut by the formatter would lose its
+    // line end and run into the next, so a request that does not fit is not sent at all.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int line = 0; line < REQUEST_LINES; ++line) {
+            int n = -1;
+            switch (line) {
+            case LINE_GET:
+                n = snprintf(area, kRequestAreaSize, "GET /%s HTTP/1.1\r\n", TextOrEmpty(path));
+                break;
+            case LINE_HOST:
+                n = snprintf(area, kRequestAreaSize, "Host: %s\r\n", TextOrEmpty(host));
+                break;
+            case LINE_RANGE:
+                if (range_start != 0)
+                    n = snprintf(area, kRequestAreaSize, "Range: bytes=%u-\r\n", range_start);
+                break;
+            case LINE_REFERER:
+                n = snprintf(area, kRequestAreaSize, "Referer: %s\r\n", TextOrEmpty(referer));
+                break;
+            case LINE_COOKIE:
+                if (cookie)
+                    n = snprintf(area, kRequestAreaSize, "Cookie: %s\r\n", cookie);
+                break;
+            case LINE_USER_AGENT:
+                n = snprintf(area, kRequestAreaSize, "User-Agent: %s\r\n", user_agent);
+                break;
+            case LINE_CONNECTION:
+                n = snprintf(area, kRequestAreaSize, "Connection: close\r\n");
+                break;
+            case LINE_END:
+                n = snprintf(area, kRequestAreaSize, "\r\n");
+                break;
+            }
+            if (n < 0)
+                continue;
+            if (pass == 0) {
+                int limit = line == LINE_COOKIE ? HTTP_COOKIE_LINE_LIMIT : HTTP_REQUEST_LINE_LIMIT;
+                if (n > limit) {
+                    char error[kErrorTextSize];
+                    snprintf(error, sizeof error, lang_text(LANG_REQUEST_LINE_TOO_LONG),
+                             kRequestLineNames[line], n, limit);
+                    log->Print(error, CLR_ERROR);
+                    fw_free(area);
+                    return 0;
+                }
+                continue;
+            }
+            out->Write(area, n);
+            if (line != LINE_END)
+                log->Print(area, CLR_REQUEST);
+        }
+    }
+    fw_free(area);
+    return 1;
+}
+
+// ---- the headers ---------------------------------------------------------------------------
+
+// Sorted as stricmp sorts them, for the binary search: "Warning" before "WWW-Authenticate".
+const RespHeader resp_headers[RESP_HEADERS_COUNT] = {
+    {0, "Accept-Ranges"},
+    {1, "Age"},
+    {2, "Cache-Control"},
+    {3, "Connection"},
+    {4, "Content-Disposition"},
+    {5, "Content-Encoding"},
+    {6, "Content-Language"},
+    {7, "Content-Length"},
+    {8, "Content-Location"},
+    {9, "Content-MD5"},
+    {10, "Content-Range"},
+    {11, "Content-Type"},
+    {12, "Date"},
+    {13, "ETag"},
+    {14, "Expires"},
+    {15, "Last-Modified"},
+    {16, "Location"},
+    {17, "Pragma"},
+    {18, "Proxy-Authenticate"},
+    {19, "Retry-After"},
+    {20, "Server"},
+    {21, "Set-Cookie"},
+    {22, "Trailer"},
+    {23, "Transfer-Encoding"},
+    {24, "Upgrade"},
+    {25, "Vary"},
+    {26, "Via"},
+    {28, "Warning"},
+    {27, "WWW-Authenticate"},
+};
+
+HTTP_Response_Headers::HTTP_Response_Headers(Log *log_) : values(), log(log_), seen(0), quiet(0) {}
+
+HTTP_Response_Headers::~HTTP_Response_Headers() {
+    for (char *value : values)
+        fw_free(value);
+}
+
+int HTTP_Response_Headers::GetHeaderId(const char *name) {
+    int low = 0;
+    int high = RESP_HEADERS_COUNT - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        int order = stricmp(name, resp_headers[middle].name);
+        if (order == 0)
+            return resp_headers[middle].id;
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return -1;
+}
+
+int HTTP_Response_Headers::SplitHeader(const char *line, char *name, char *value) {
+    const char *colon = strchr(line, ':');
+    if (colon == nullptr || colon == line || colon[1] == '\0')
+        return 0;
+    size_t name_length = static_cast<size_t>(colon - line);
+    memcpy(name, line, name_length);
+    name[name_length] = '\0';
+    const char *start = colon + 1;
+    while (*start == ' ')
+        ++start;
+    strcpy(value, start);
+    return 1;
+}
+
+int HTTP_Response_Headers::Add(const char *line) {
+    size_t length = strlen(line);
+    char *name = static_cast<char *>(fw_malloc(length + 1));
+    char *value = static_cast<char *>(fw_malloc(length + 1));
+    if (!SplitHeader(line, name, value)) {
+        fw_free(name);
+        fw_free(value);
+        return 0;
+    }
+    int id = GetHeaderId(name);
+    fw_free(name);
+    bool new_line = seen++ >= quiet;
+    if (id >= 0) {
+        fw_free(values[id]);
+        values[id] = value;
+        if (new_line)
+            log->Print(line, CLR_HEADER);
+    } else {
+        fw_free(value);
+        if (new_line)
+            log->Print(line, CLR_UNKNOWN_HEADER);
+    }
+    return 1;
+}
+
+char *HTTP_Response_Headers::GetValue(const char *name) {
+    int id = GetHeaderId(name);
+    return id < 0 ? nullptr : values[id];
+}
+
+// ---- the response --------------------------------------------------------------------------
+
+HTTP_Response::HTTP_Response(Log *log_)
+    : major(0), minor(0), code(0), reason(nullptr), headers(nullptr), log(log_), logged(0) {}
+
+HTTP_Response::~HTTP_Response() {
+    fw_free(reason);
+    delete headers;
+}
+
+int HTTP_Response::Parse(const char *data, int length) {
+    delete headers;
+    headers = new HTTP_Response_Headers(log);
+    headers->quiet = logged;
+    if (length < 0)
+        length = 0;
+    // Nothing past the longest acceptable head is looked at.
+    int window = length < HTTP_MAX_HEAD ? length : HTTP_MAX_HEAD;
+    int area_size = (window < HTTP_MAX_LINE ? window : HTTP_MAX_LINE) + 1;
+    char *area = static_cast<char *>(fw_malloc(static_cast<size_t>(area_size)));
+    int result = ParseHead(data, window, area);
+    fw_free(area);
+    if (headers->seen > logged)
+        logged = headers->seen;
+    if (result == 0 && length >= HTTP_MAX_HEAD)
+        return RejectHead(log, lang_text(LANG_HEAD_WITHOUT_END), HTTP_MAX_HEAD);
+    return result;
+}
+
+int HTTP_Response::ParseHead(const char *data, int length, char *area) {
+    int end = LineEnd(data, 0, length);
+    if (end > HTTP_MAX_LINE)
+        return RejectHead(log, lang_text(LANG_HEAD_LINE_TOO_LONG), HTTP_MAX_LINE);
+    // A status line without its line end may still be cut short.
+    if (end == length)
+        return 0;
+    memcpy(area, data, static_cast<size_t>(end));
+    area[end] = '\0';
+    if (ScanStatusLine(area, major, minor, code) < 3)
+        return 0;
+    if (strlen(area) >= 14) {
+        fw_free(reason);
+        reason = copy_text(area + 13);
+    }
+
+    int pos = end;
+    while (pos < length && (data[pos] == '\r' || data[pos] == '\n'))
+        ++pos;
+
+    for (;;) {
+        end = LineEnd(data, pos, length);
+        if (end - pos > HTTP_MAX_LINE)
+            return RejectHead(log, lang_text(LANG_HEAD_LINE_TOO_LONG), HTTP_MAX_LINE);
+        // A line without its line end may still grow: it is neither kept nor logged yet.
+        if (end == length)
+            return 0;
+        memcpy(area, data + pos, static_cast<size_t>(end - pos));
+        area[end - pos] = '\0';
+
+        // The line end, and a blank line after it when the head ends here. LFs past the second
+        // belong to the body.
+        int crs = 0;
+        int lfs = 0;
+        int run = end;
+        while (run < length) {
+            if (data[run] == '\n' && lfs < 2)
+                ++lfs;
+            else if (data[run] == '\r' && crs < 2 && lfs < 2)
+                ++crs;
+            else
+                break;
+            ++run;
+        }
+
+        if (!headers->Add(area))
+            return 0;
+        if (crs >= 2 || lfs >= 2) {
+            // A run that reaches the end of the data before its second LF may go on in the next
+            // block ("\r\n\r" then "\n"): the body's start is not known yet.
+            if (run == length && lfs < 2)
+                return 0;
+            return run;
+        }
+        if (run == length)
+            return 0;
+        pos = run;
+    }
+}
+
+} // namespace pelkan

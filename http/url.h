@@ -1,0 +1,44 @@
+// URLs as the downloader understands them, and the percent escapes inside them. Texts are 8-bit and
+// NUL-terminated; a function that returns a text returns a new block that the caller frees.
+#pragma once
+
+namespace pelkan {
+
+class URL {
+  public:
+    URL();
+    ~URL();
+
+    // Splits `text` into the fields below; the text is not changed. Any text is accepted: one
+    // without a host leaves `host` empty. Returns 1.
+    int Parse(const char *text);
+
+    char *scheme; // before the first "://"; "http" when there is none
+    char *host;   // may be empty
+    short port;   // 80 when the text names none (or names 0)
+    char *path;   // after the host, without its leading "/"; none when the text has no "/"
+    char *param;  // the query, after "?"
+    char *anchor; // the fragment, after "#"
+
+  private:
+    URL(const URL &) = delete;
+    URL &operator=(const URL &) = delete;
+};
+
+// Character-class flags by byte value. Only the hex-digit flag is used here.
+constexpr unsigned short _sch_isxdigit = 0x0100;
+extern const unsigned short _sch_istable[256];
+extern const unsigned char _sch_toupper[256];
+
+// Decodes the escapes "%hh" in place; "%00" and malformed escapes stay as they are.
+void URL_unescape(char *text);
+// 1 when the character at `p` must be sent as an escape. Looks at most at the two characters
+// after it, and never past the text's terminator.
+int CharNeedsEscaping(const char *p);
+// A new text in which every character that needs escaping is written as "%HH".
+char *URL_reencode_escapes(const char *text);
+// The value of `name`=value in a header value such as "attachment; filename=a.zip", or none. With
+// `unquote`, a value that starts with a double quote loses its first and last characters.
+char *Get_Param_Value(const char *text, const char *name, int unquote, int separator);
+
+} // namespace pelkan

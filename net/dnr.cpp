@@ -1,0 +1,173 @@
+#include "net/dnr.h"
+
+#include "common/lang_pack.h"
+#include "common/text_helpers.h"
+#include "platform/memory.h"
+#include "platform/net.h"
+#include "platform/process.h"
+#include "platform/timers.h"
+
+#include <stdint.h>
+#include <string.h>
+
+namespace pelkan {
+
+DNRHandler *DNRHandler::Top = nullptr;
+
+namespace {
+
+// 5 seconds.
+const int kRetryTicks = 1083;
+const int kTextNotReady = 62;
+
+DNR *live_requests = nullptr;
+unsigned int last_ticket = 0;
+
+unsigned int new_ticket() {
+    return ++last_ticket;
+}
+
+void *ticket_word(unsigned int ticket) {
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(ticket));
+}
+
+bool is_not_ready(int r) {
+    return r == DNR_NOT_READY || r == DNR_NOT_READY_ALT;
+}
+
+} // namespace
+
+DNR::DNR()
+    : request_id(0), log(nullptr), tries(0), host(nullptr), next_live(live_requests), ticket(0) {
+    memset(&timer.timer, 0, sizeof timer.timer);
+    timer.owner = this;
+    live_requests = this;
+}
+
+DNR::~DNR() {
+    fw_free(host);
+    fw_delete_timer(&timer.timer);
+    if (DNRHandler::Top)
+        DNRHandler::Top->Remove(this);
+    for (DNR **link = &live_requests; *link; link = &(*link)->next_live)
+        if (*link == this) {
+            *link = next_live;
+            break;
+        }
+}
+
+void DNR::Start(char const *name, int count) {
+    char *copy = copy_text(name ? name : "");
+    fw_free(host);
+    host = copy;
+    tries = count;
+    request_id = 0;
+    // A retry of an earlier start must not query for this one.
+    if (fw_timer_running(&timer.timer))
+        fw_stop_timer(&timer.timer);
+    ticket = new_ticket();
+    if (DNRHandler::Top)
+        DNRHandler::Top->Add(this);
+    SendReq();
+}
+
+void DNR::SendReq() {
+    if (fw_current_task() == MMI_TASK_ID) {
+        fw_run_in_helper(_send_req, this, ticket_word(ticket));
+        return;
+    }
+    DNR_ANSWER *result = nullptr;
+    int r = fw_async_dnr(host, &result, &request_id);
+    if (is_not_ready(r) && request_id != 0) {
+        if (--tries <= 0) {
+            Finish(DNR_RESULT_OUT_OF_TRIES, 0);
+            return;
+        }
+        if (log)
+            log->Print(lang_text(kTextNotReady), CLR_PROGRESS);
+        fw_start_timer(&timer.timer, kRetryTicks, dnr_resend);
+        return;
+    }
+    if (r != 0 && !is_not_ready(r)) {
+        Finish(DNR_RESULT_ERROR, r);
+        return;
+    }
+    if (result == nullptr) {
+        // Accepted without an answer: the resolver's event brings this request back.
+        if (--tries <= 0)
+            Finish(DNR_RESULT_OUT_OF_TRIES, 0);
+        return;
+    }
+    if (result->addresses == nullptr || result->addresses[0] == nullptr)
+        return;
+    Finish(DNR_RESULT_OK, static_cast<int>(*result->addresses[0]));
+}
+
+void DNR::Finish(DNR_RESULT_MSG result, int value) {
+    if (fw_timer_running(&timer.timer))
+        fw_stop_timer(&timer.timer);
+    request_id = 0;
+    ticket = new_ticket();
+    if (DNRHandler::Top)
+        DNRHandler::Top->Remove(this);
+    // Last: the owner may start this request again, or destroy it.
+    onResolve(result, value);
+}
+
+void _send_req(void *dnr, void *ticket) {
+    for (DNR *d = live_requests; d; d = d->next_live)
+        if (d == dnr) {
+            if (ticket_word(d->ticket) == ticket)
+                d->SendReq();
+            return;
+        }
+}
+
+void dnr_resend(GBSTMR *timer) {
+    DNR *dnr = reinterpret_cast<DNR_TMR *>(timer)->owner;
+    fw_run_in_helper(_send_req, dnr, ticket_word(dnr->ticket));
+}
+
+DNRHandler::DNRHandler() : first(nullptr) {
+    Top = this;
+}
+
+DNRHandler::~DNRHandler() {
+    while (first) {
+        Node *next = first->next;
+        delete first;
+        first = next;
+    }
+    if (Top == this)
+        Top = nullptr;
+}
+
+DNR *DNRHandler::GetDNR(int id) {
+    for (Node *node = first; node; node = node->next)
+        if (node->dnr->request_id == id)
+            return node->dnr;
+    return nullptr;
+}
+
+void DNRHandler::Add(DNR *dnr) {
+    Node **link = &first;
+    for (; *link; link = &(*link)->next)
+        if ((*link)->dnr == dnr)
+            return;
+    Node *node = new Node;
+    node->dnr = dnr;
+    node->next = nullptr;
+    *link = node;
+}
+
+void DNRHandler::Remove(DNR *dnr) {
+    for (Node **link = &first; *link; link = &(*link)->next)
+        if ((*link)->dnr == dnr) {
+            Node *gone = *link;
+            *link = gone->next;
+            delete gone;
+            return;
+        }
+}
+
+} // namespace pelkan

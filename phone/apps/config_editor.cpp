@@ -1,0 +1,233 @@
+#include "phone/apps/config_editor.h"
+
+#include "phone/phone.h"
+#include "phone/text/charset.h"
+#include "platform/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace phone {
+
+namespace {
+
+uint32_t Word32(const std::string &bytes, size_t offset) {
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+    return byte(offset) | byte(offset + 1) << 8 | byte(offset + 2) << 16 | byte(offset + 3) << 24;
+}
+
+void PutWord32(std::string &bytes, size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool ParseInteger(const std::string &text, long long &value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool ValueSize(uint32_t type, size_t &size) {
+    switch (type) {
+    case kConfigGroup:
+        size = 0;
+        return true;
+    case kConfigNumber:
+    case kConfigSwitch:
+        size = 4;
+        return true;
+    case kConfigPosition:
+        size = 8;
+        return true;
+    case kConfigText:
+        size = kConfigTextSize;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReadWholeFile(FileSystem &files, const std::string &path, std::string &bytes,
+                   std::string &error) {
+    unsigned err = 0;
+    int handle = files.Open(path, FILE_ACCESS_READ | FILE_BINARY, &err);
+    if (handle < 0) {
+        error = "cannot open " + CharsetToUtf8(path);
+        return false;
+    }
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        int got = files.Read(handle, buffer, sizeof buffer, &err);
+        if (got < 0) {
+            files.Close(handle, &err);
+            error = "cannot read " + CharsetToUtf8(path);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    files.Close(handle, &err);
+    return true;
+}
+
+bool WriteWholeFile(FileSystem &files, const std::string &path, const std::string &bytes,
+                    std::string &error) {
+    unsigned err = 0;
+    int handle = files.Open(path, FILE_ACCESS_WRITE | FILE_TRUNCATE | FILE_BINARY, &err);
+    if (handle < 0) {
+        error = "cannot write " + CharsetToUtf8(path);
+        return false;
+    }
+    int written = files.Write(handle, bytes.data(), static_cast<int>(bytes.size()), &err);
+    int closed = files.Close(handle, &err);
+    if (written != static_cast<int>(bytes.size()) || closed < 0) {
+        error = "cannot write " + CharsetToUtf8(path) + " (drive full?)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadConfigItems(const std::string &bytes, std::vector<ConfigItem> &items, std::string &error,
+                     const std::string *stop_at) {
+    size_t offset = 0;
+    while (offset + kConfigHeaderSize <= bytes.size()) {
+        ConfigItem item;
+        item.type = Word32(bytes, offset);
+        const char *title = bytes.data() + offset + 4;
+        item.title.assign(title, strnlen(title, kConfigTitleSize));
+        item.first_limit = Word32(bytes, offset + 36);
+        item.second_limit = Word32(bytes, offset + 40);
+        item.value_offset = offset + kConfigHeaderSize;
+        if (!ValueSize(item.type, item.value_size)) {
+            error = "unknown item type " + std::to_string(item.type) + " at offset " +
+                    std::to_string(offset);
+            return false;
+        }
+        if (item.value_offset + item.value_size > bytes.size()) {
+            error = "the value of \"" + CharsetToUtf8(item.title) + "\" runs past the file's end";
+            return false;
+        }
+        offset = item.value_offset + item.value_size;
+        items.push_back(item);
+        if (stop_at && item.type != kConfigGroup && item.title == *stop_at)
+            break;
+    }
+    return true;
+}
+
+bool EncodeConfigValue(const ConfigItem &item, const std::string &value, std::string &bytes,
+                       std::string &error) {
+    switch (item.type) {
+    case kConfigNumber: {
+        long long number = 0;
+        if (!ParseInteger(value, number)) {
+            error = "\"" + value + "\" is not a number";
+            return false;
+        }
+        if (number < item.first_limit || number > item.second_limit) {
+            error = std::to_string(number) + " is outside " + std::to_string(item.first_limit) +
+                    " to " + std::to_string(item.second_limit);
+            return false;
+        }
+        PutWord32(bytes, item.value_offset, static_cast<uint32_t>(number));
+        return true;
+    }
+    case kConfigText: {
+        std::u16string wide = Utf8ToUtf16(value);
+        std::string text;
+        for (char16_t c : wide) {
+            int byte = UnicodeToCharset(c);
+            if (byte <= 0) {
+                error = "\"" + value + "\" has characters the phone cannot hold";
+                return false;
+            }
+            text.push_back(static_cast<char>(byte));
+        }
+        size_t longest = std::min<size_t>(item.second_limit, kConfigTextSize - 1);
+        if (text.size() < item.first_limit || text.size() > longest) {
+            error = "the text has " + std::to_string(text.size()) + " characters, not " +
+                    std::to_string(item.first_limit) + " to " + std::to_string(longest);
+            return false;
+        }
+        std::string field(kConfigTextSize, '\0');
+        field.replace(0, text.size(), text);
+        bytes.replace(item.value_offset, kConfigTextSize, field);
+        return true;
+    }
+    case kConfigPosition: {
+        size_t comma = value.find(',');
+        long long x = 0, y = 0;
+        if (comma == std::string::npos || !ParseInteger(value.substr(0, comma), x) ||
+            !ParseInteger(value.substr(comma + 1), y) || x < INT32_MIN || x > INT32_MAX ||
+            y < INT32_MIN || y > INT32_MAX) {
+            error = "\"" + value + "\" is not a position X,Y";
+            return false;
+        }
+        PutWord32(bytes, item.value_offset, static_cast<uint32_t>(static_cast<int32_t>(x)));
+        PutWord32(bytes, item.value_offset + 4, static_cast<uint32_t>(static_cast<int32_t>(y)));
+        return true;
+    }
+    case kConfigSwitch: {
+        uint32_t on;
+        if (value == "1" || value == "on")
+            on = 1;
+        else if (value == "0" || value == "off")
+            on = 0;
+        else {
+            error = "\"" + value + "\" is not on/off (1/0)";
+            return false;
+        }
+        PutWord32(bytes, item.value_offset, on);
+        return true;
+    }
+    default:
+        error = "\"" + CharsetToUtf8(item.title) + "\" has no value to set";
+        return false;
+    }
+}
+
+bool ConfigEditor::SetItem(const std::string &path, const std::string &title,
+                           const std::string &value, std::string &error) {
+    std::string bytes;
+    if (!ReadWholeFile(phone_.files(), path, bytes, error))
+        return false;
+    std::string wanted = Utf8ToCharset(title);
+    std::vector<ConfigItem> items;
+    if (!ReadConfigItems(bytes, items, error, &wanted))
+        return false;
+    const ConfigItem *item = nullptr;
+    for (const ConfigItem &candidate : items)
+        if (candidate.type != kConfigGroup && candidate.title == wanted)
+            item = &candidate;
+    if (item == nullptr) {
+        error = "no item \"" + title + "\" in " + CharsetToUtf8(path);
+        return false;
+    }
+    if (!EncodeConfigValue(*item, value, bytes, error))
+        return false;
+    if (!WriteWholeFile(phone_.files(), path, bytes, error))
+        return false;
+    phone_.trace().Add("config", CharsetToUtf8(path) + ": " + title + " = " + value);
+    phone_.kernel().SendMessage(MMI_TASK_ID, MSG_RECONFIGURE, 0, const_cast<char *>(KeptPath(path)),
+                                nullptr);
+    return true;
+}
+
+const char *ConfigEditor::KeptPath(const std::string &path) {
+    for (const std::string &kept : kept_paths_)
+        if (kept == path)
+            return kept.c_str();
+    kept_paths_.push_back(path);
+    return kept_paths_.back().c_str();
+}
+
+} // namespace phone

@@ -1,0 +1,33 @@
+// The phone's own applications, started when the phone boots: the idle screen (at the bottom of
+// the process queue) and the task manager; beside them the configuration editor and the sound
+// player, which have no process of their own.
+#pragma once
+
+#include "phone/apps/config_editor.h"
+#include "phone/apps/idle_screen.h"
+#include "phone/apps/sound_player.h"
+#include "phone/apps/task_manager.h"
+
+namespace phone {
+
+class Phone;
+
+class PhoneApps {
+  public:
+    explicit PhoneApps(Phone &phone);
+    PhoneApps(const PhoneApps &) = delete;
+    PhoneApps &operator=(const PhoneApps &) = delete;
+
+    IdleScreen &idle() { return idle_; }
+    TaskManager &task_manager() { return task_manager_; }
+    ConfigEditor &config_editor() { return config_editor_; }
+    SoundPlayer &sound_player() { return sound_player_; }
+
+  private:
+    IdleScreen idle_;
+    TaskManager task_manager_;
+    ConfigEditor config_editor_;
+    SoundPlayer sound_player_;
+};
+
+} // namespace phone

@@ -1,0 +1,48 @@
+// A process of the phone's own applications (the idle screen, the task manager): made from a
+// descriptor like any program's, with the handlers calling the object's virtual operations.
+#pragma once
+
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
+
+namespace phone {
+
+class Kernel;
+
+class PhoneProcess {
+  public:
+    PhoneProcess(Kernel &kernel, const std::u16string &name);
+    virtual ~PhoneProcess() = default;
+    PhoneProcess(const PhoneProcess &) = delete;
+    PhoneProcess &operator=(const PhoneProcess &) = delete;
+
+    // Creates the process; its create handler runs at the next step of the interface task.
+    int Start();
+    // 0 before Start and once the process has closed.
+    int id() const { return id_; }
+    // The process record while the process runs, else null.
+    CSM_RAM *record() const;
+
+  protected:
+    Kernel &kernel() const { return kernel_; }
+    virtual void OnCreate(CSM_RAM *) {}
+    virtual void OnMessage(const GBS_MSG &) {}
+    virtual void OnClose() {}
+
+  private:
+    static void CreateEntry(CSM_RAM *record);
+    static int MessageEntry(CSM_RAM *record, GBS_MSG *message);
+    static void CloseEntry(CSM_RAM *record);
+
+    Kernel &kernel_;
+    CSM_DESC descriptor_{};
+    std::vector<uint16_t> name_body_;
+    int id_ = 0;
+};
+
+// 8-bit names compared without regard to letter case, as inter-process names are.
+bool SameProcessName(const char *a, const char *b);
+
+} // namespace phone

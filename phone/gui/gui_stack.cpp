@@ -1,0 +1,94 @@
+#include "phone/gui/gui_stack.h"
+
+#include "phone/kernel/trace.h"
+
+#include <algorithm>
+
+namespace phone {
+
+int GuiStack::Add(std::unique_ptr<Gui> gui) {
+    Gui *before = Top();
+    gui->id_ = next_id_++;
+    int id = gui->id_;
+    trace_.Add("gui", "create " + std::to_string(id) + " of " + std::to_string(gui->owner()));
+    guis_.push_back(std::move(gui));
+    ChangedTop(before);
+    return id;
+}
+
+bool GuiStack::Destroy(int id) {
+    auto found = std::find_if(guis_.begin(), guis_.end(),
+                              [id](const std::unique_ptr<Gui> &gui) { return gui->id() == id; });
+    if (found == guis_.end())
+        return false;
+    Gui *before = Top();
+    // Kept alive until the new top has been told, so that nothing sees a half-removed stack.
+    std::unique_ptr<Gui> removed = std::move(*found);
+    guis_.erase(found);
+    trace_.Add("gui", "destroy " + std::to_string(id));
+    if (before == removed.get()) {
+        if (Gui *top = Top())
+            top->OnFocus();
+    }
+    return true;
+}
+
+Gui *GuiStack::Find(int id) const {
+    for (const auto &gui : guis_)
+        if (gui->id() == id)
+            return gui.get();
+    return nullptr;
+}
+
+Gui *GuiStack::FindByHandle(const GUI *handle) const {
+    for (const auto &gui : guis_)
+        if (gui->handle() == handle)
+            return gui.get();
+    return nullptr;
+}
+
+std::vector<int> GuiStack::Ids() const {
+    std::vector<int> ids;
+    for (const auto &gui : guis_)
+        ids.push_back(gui->id());
+    return ids;
+}
+
+std::vector<int> GuiStack::IdsOf(int process_id) const {
+    std::vector<int> ids;
+    for (const auto &gui : guis_)
+        if (gui->owner() == process_id)
+            ids.push_back(gui->id());
+    return ids;
+}
+
+int GuiStack::RaiseProcess(int process_id) {
+    Gui *before = Top();
+    auto first_raised = std::stable_partition(
+        guis_.begin(), guis_.end(),
+        [process_id](const std::unique_ptr<Gui> &gui) { return gui->owner() != process_id; });
+    int raised = static_cast<int>(guis_.end() - first_raised);
+    ChangedTop(before);
+    return raised;
+}
+
+void GuiStack::ChangedTop(Gui *before) {
+    Gui *top = Top();
+    if (top == before)
+        return;
+    if (before)
+        before->OnUnfocus();
+    if (top)
+        top->OnFocus();
+}
+
+std::vector<std::string> GuiStack::TextDump() const {
+    std::vector<std::string> lines;
+    if (Gui *top = Top())
+        top->Describe(lines);
+    else
+        lines.push_back("No GUI");
+    return lines;
+}
+
+} // namespace phone

@@ -1,0 +1,101 @@
+// Real TCP sockets, non-blocking on epoll, and the resolver on a worker thread whose answers come
+// back to the phone thread through an eventfd in the same epoll set.
+#pragma once
+
+#include "phone/net/network.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace phone {
+
+class RealNetwork final : public Network, public EventSource {
+  public:
+    // `loopback_only`: connections whose address (after the map) is off 127.0.0.0/8 are refused,
+    // and names are answered from the host table and `hosts_file` alone, never by a name server.
+    RealNetwork(Kernel &kernel, Trace &trace, bool loopback_only, std::string hosts_file);
+    ~RealNetwork() override;
+
+    int Send(int handle, const void *data, int length) override;
+    int Receive(int handle, void *buffer, int length) override;
+    int Shutdown(int handle, int how) override;
+    int Close(int handle) override;
+
+    bool Poll(int timeout_ms) override;
+    bool AwaitsOutsideWork() const override;
+
+  protected:
+    int OpenSocket() override;
+    int StartConnect(int handle, const Endpoint &requested, const Endpoint &routed) override;
+    int LookUp(const std::string &name, DNR_ANSWER **result, int *request_id) override;
+
+  private:
+    enum class State {
+        Created,    // no connect asked yet
+        Connecting, // the attempt is under way
+        Connected,
+        Ended, // no connection will be (failed, refused, timed out or dropped): 143 was sent
+    };
+    // The phone's own timer per connection: the connect time-out, then the idle time-out.
+    struct TimerRecord {
+        GBSTMR record;
+        RealNetwork *owner;
+        int handle;
+    };
+    struct Connection {
+        int handle;
+        int fd = -1;
+        State state = State::Created;
+        Endpoint peer;
+        uint32_t registered = 0;         // the epoll interest in force; 0: not in the set
+        bool data_event_pending = false; // 140 sent, no receive since
+        bool remote_close_sent = false;  // 143 sent
+        bool owe_buffer_free = false;    // a send was partial or refused: 138 once there is room
+        TimerRecord timer{};
+    };
+    struct Lookup {
+        bool done = false;
+        int error = 0; // 0: resolved
+        Ipv4 address = 0;
+        std::vector<int> waiting; // request ids that get event 148
+    };
+    struct LookupResult {
+        std::string name;
+        int error;
+        Ipv4 address;
+    };
+
+    Connection *Find(int handle);
+    void UpdateInterest(Connection &connection);
+    void Unregister(Connection &connection);
+    void HandleReady(Connection &connection, uint32_t events);
+    void CheckIncoming(Connection &connection);
+    void EndConnection(Connection &connection, const std::string &why);
+    void Touch(Connection &connection);
+    void Post(int event, int word);
+    static void OnTimer(GBSTMR *record);
+    void TimerFired(int handle);
+    void TakeLookupResults();
+    void WorkerLoop();
+    LookupResult LookUpOnWorker(const std::string &name) const;
+
+    bool loopback_only_;
+    std::string hosts_file_;
+    int epoll_fd_ = -1;
+    int wake_fd_ = -1;
+    int next_handle_ = 1;
+    bool queued_ = false;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    std::map<std::string, Lookup> lookups_;
+
+    // Shared with the worker thread.
+    std::mutex mutex_;
+    std::condition_variable wake_worker_;
+    std::deque<std::string> jobs_;
+    std::vector<LookupResult> results_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+} // namespace phone

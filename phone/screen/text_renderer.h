@@ -1,0 +1,35 @@
+// Text on the screen: a DejaVu font through FreeType at a pixel size. Without the font file the
+// phone still runs; texts are then left out of the picture (the text dump still has them).
+#pragma once
+
+#include "phone/screen/bitmap.h"
+
+#include <memory>
+#include <string>
+
+namespace phone {
+
+enum class FontWeight { Regular, Bold };
+
+class TextRenderer {
+  public:
+    TextRenderer();
+    ~TextRenderer();
+    TextRenderer(const TextRenderer &) = delete;
+    TextRenderer &operator=(const TextRenderer &) = delete;
+
+    // False when no font could be loaded.
+    bool available(FontWeight weight = FontWeight::Regular);
+    // Width in pixels of the text at that size.
+    int Measure(const std::u16string &text, int pixel_size,
+                FontWeight weight = FontWeight::Regular);
+    // Draws the text with its baseline at `baseline` and its left edge at `x`; returns the width.
+    int Draw(Bitmap &target, int x, int baseline, const std::u16string &text, int pixel_size,
+             Pixel color, FontWeight weight = FontWeight::Regular);
+
+  private:
+    struct Fonts;
+    std::unique_ptr<Fonts> fonts_;
+};
+
+} // namespace phone

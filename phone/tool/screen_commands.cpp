@@ -1,0 +1,123 @@
+// The screen's and the phone settings' script commands: screen, shot, call, media, time, config.
+#include "phone/phone.h"
+#include "phone/text/charset.h"
+#include "phone/tool/script.h"
+
+#include <cstdio>
+
+namespace phone {
+
+namespace {
+
+bool OnOff(const std::vector<std::string> &words, bool &on) {
+    if (words.size() != 2 || (words[1] != "on" && words[1] != "off"))
+        return false;
+    on = words[1] == "on";
+    return true;
+}
+
+bool ScreenCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    if (words.size() != 1) {
+        error = "usage: screen";
+        return false;
+    }
+    // What is queued (a GUI being made, a redraw) shows before the screen is looked at.
+    phone.kernel().RunUntilIdle();
+    for (const std::string &line : phone.guis().TextDump())
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool ShotCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    if (words.size() != 2) {
+        error = "usage: shot FILE";
+        return false;
+    }
+    phone.kernel().RunUntilIdle();
+    if (!phone.screen().WriteShot(words[1], error))
+        return false;
+    phone.trace().Add("screen", "shot " + words[1]);
+    return true;
+}
+
+bool CallCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    bool on = false;
+    if (!OnOff(words, on)) {
+        error = "usage: call on|off";
+        return false;
+    }
+    phone.state().SetCalling(on);
+    phone.trace().Add("phone", "call " + words[1]);
+    return true;
+}
+
+bool MediaCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    bool on = false;
+    if (!OnOff(words, on)) {
+        error = "usage: media on|off";
+        return false;
+    }
+    phone.state().SetMediaPlaying(on);
+    phone.trace().Add("phone", "media " + words[1]);
+    return true;
+}
+
+bool TimeCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    if (words.size() == 2 && words[1] == "host") {
+        phone.state().UseHostTime();
+        phone.trace().Add("phone", "time host");
+        return true;
+    }
+    DateTime start;
+    if (words.size() != 3 || !ParseDateTime(words[1], words[2], start)) {
+        error = "usage: time YYYY-MM-DD HH:MM[:SS]|host";
+        return false;
+    }
+    phone.state().SetTime(start, phone.clock().Now());
+    phone.trace().Add("phone", "time " + words[1] + " " + words[2]);
+    return true;
+}
+
+bool ConfigCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    if (words.size() != 4) {
+        error = "usage: config PATH TITLE VALUE";
+        return false;
+    }
+    if (!phone.apps().config_editor().SetItem(Utf8ToCharset(words[1]), words[2], words[3], error))
+        return false;
+    phone.kernel().RunUntilIdle();
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> ScreenCommandHelpLines() {
+    return {
+        "screen                     print the screen as text: the GUI on top and what it shows",
+        "shot FILE                  save the screen as a PNG file (a host path)",
+        "call on|off                a voice call is in progress, or not",
+        "media on|off               the media player plays, or not",
+        "time YYYY-MM-DD HH:MM[:SS]|host",
+        "                           set the phone's date and time (it runs on from there), or",
+        "                           go back to the host's local time",
+        "config PATH TITLE VALUE    set the item TITLE of the .bcfg file PATH as the phone's",
+        "                           configuration editor does (a number within its limits, a",
+        "                           text, X,Y, on/off), then tell every process (0xDEAF)",
+    };
+}
+
+void AddScreenCommands(ScriptRunner &runner, Phone &phone) {
+    using Handler = bool (*)(Phone &, const std::vector<std::string> &, std::string &);
+    const std::pair<const char *, Handler> commands[] = {
+        {"screen", ScreenCommand}, {"shot", ShotCommand}, {"call", CallCommand},
+        {"media", MediaCommand},   {"time", TimeCommand}, {"config", ConfigCommand},
+    };
+    for (const auto &[name, handler] : commands)
+        runner.AddCommand(
+            name, [&phone, handler](const std::vector<std::string> &words, std::string &error) {
+                return handler(phone, words, error);
+            });
+}
+
+} // namespace phone

@@ -1,0 +1,267 @@
+// Downloads inside the phone against the project's HTTP server on loopback.
+#include "tests/support/program_fixture.h"
+#include "tests/support/test_server.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using pelkan::Download;
+using namespace pelkan;
+
+std::string Pattern(size_t size, char seed = 'a') {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + (i * 7 + i / 251) % 26);
+    return bytes;
+}
+
+class DownloadEngineTest : public testing_support::ProgramTest {
+  protected:
+    DownloadEngineTest() : www_(root() + "/www") {
+        std::filesystem::create_directories(www_);
+        WriteHostFile(www_ + "/a.bin", Pattern(10000));
+        WriteHostFile(www_ + "/files/b.bin", Pattern(3000, 'k'));
+        server_ = std::make_unique<testing_support::TestServer>(www_);
+    }
+    testing_support::TestServer &server() { return *server_; }
+    std::string Downloaded(const std::string &name) const {
+        return ReadHostFile(HostFile(4, "ZBin/Pelkan/Downloads/" + name));
+    }
+    bool HasDownloaded(const std::string &name) const {
+        return std::filesystem::exists(HostFile(4, "ZBin/Pelkan/Downloads/" + name));
+    }
+    void PutPartial(const std::string &name, const std::string &bytes) {
+        WriteHostFile(HostFile(4, "ZBin/Pelkan/Downloads/" + name), bytes);
+    }
+    static bool Logged(const Download *d, const std::string &text) {
+        auto lines = LogLines(d);
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    static bool LoggedContaining(const Download *d, const std::string &part) {
+        auto lines = LogLines(d);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+            return line.find(part) != std::string::npos;
+        });
+    }
+    // Bytes the phone's card holds now, whatever its limit.
+    uint64_t CardUsage() {
+        phone().files().SetQuota(4, uint64_t{1} << 30);
+        unsigned err = 0;
+        return (uint64_t{1} << 30) - static_cast<uint64_t>(phone().files().FreeSpace(4, &err));
+    }
+    // The header `name` of request `index` as the server saw it, or "" when absent.
+    std::string RequestField(size_t index, const std::string &field) const {
+        auto requests = server().Requests();
+        if (index >= requests.size())
+            return "";
+        const std::string &request = requests[index];
+        std::string key = "\"" + field + "\": \"";
+        size_t start = request.find(key);
+        if (start == std::string::npos)
+            return "";
+        start += key.size();
+        return request.substr(start, request.find('"', start) - start);
+    }
+    const testing_support::TestServer &server() const { return *server_; }
+
+  private:
+    std::string www_;
+    std::unique_ptr<testing_support::TestServer> server_;
+};
+
+TEST_F(DownloadEngineTest, PlainDownloadCompletesWithSoundVibrationAndQueue) {
+    Download *d = StartDownload(server().Url("/a.bin"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_COMPLETED);
+    EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
+    EXPECT_EQ(d->size, 10000u);
+    EXPECT_EQ(d->downloaded, 10000u);
+    EXPECT_EQ(d->accept_ranges, 1);
+    EXPECT_TRUE(Logged(d, "Download started"));
+    EXPECT_TRUE(Logged(d, "Got response code: 200"));
+    EXPECT_TRUE(Logged(d, "Download completed"));
+    EXPECT_EQ(RequestField(0, "path"), "/a.bin");
+    EXPECT_EQ(RequestField(0, "Range"), "");
+    auto sounds = phone().trace().Lines("sound");
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_NE(sounds.back().find("complete.wav"), std::string::npos);
+    EXPECT_FALSE(phone().trace().Lines("vibration").empty());
+
+    std::string queue = ReadHostFile(HostFile(4, "ZBin/Pelkan/List.txt"));
+    std::string expected = "Pelkan downloads list\r\n"
+                           "GeneratedDateTime=DATE\r\n"
+                           "TotalDownloads=1\r\n"
+                           "\r\n"
+                           "Download 1:\r\n"
+                           "FileName=a.bin\r\n"
+                           "FullName=4:\\ZBin\\Pelkan\\Downloads\\a.bin\r\n"
+                           "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\n"
+                           "URL=" +
+                           server().Url("/a.bin") +
+                           "\r\n"
+                           "State=5\r\n"
+                           "Size=10000\r\n"
+                           "Downloaded=10000\r\n"
+                           "\r\n";
+    EXPECT_EQ(testing_support::WithoutSaveTime(queue), expected);
+}
+
+TEST_F(DownloadEngineTest, ResumeAndRestartFollowTheAnswerToRange) {
+    struct Case {
+        const char *name;
+        const char *rules;
+        std::string partial;
+        DOWNLOAD_STATE state;
+        bool restarted_log;
+    } cases[] = {
+        {"206 appends the rest", "{}", Pattern(10000).substr(0, 4000), DOWNLOAD_COMPLETED, false},
+        {"200 with length restarts", R"({"/a.bin": {"ignore_range": true}})",
+         std::string(4000, 'x'), DOWNLOAD_COMPLETED, true},
+        {"200 without length restarts", R"({"/a.bin": {"ignore_range": true, "no_length": true}})",
+         std::string(4000, 'x'), DOWNLOAD_COMPLETED, true},
+        {"416 for a whole file", "{}", Pattern(10000), DOWNLOAD_ERROR, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server().SetRules(c.rules);
+        server().ClearRequests();
+        PutPartial("a.bin", c.partial);
+        Download *d = StartDownload(server().Url("/a.bin"));
+        ASSERT_TRUE(RunUntilEnded(d));
+        EXPECT_EQ(d->state, c.state);
+        EXPECT_EQ(RequestField(0, "Range"), "bytes=" + std::to_string(c.partial.size()) + "-");
+        EXPECT_EQ(Logged(d, "Ranges not supported, file will be deleted!"), c.restarted_log);
+        if (c.state == DOWNLOAD_COMPLETED) {
+            EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
+            EXPECT_EQ(d->downloaded, 10000u);
+        } else {
+            EXPECT_TRUE(Logged(d, "Got response code: 416"));
+            EXPECT_EQ(Downloaded("a.bin"), c.partial);
+        }
+        kernel().PostToInterface([d] { delete d; });
+        kernel().RunUntilIdle();
+    }
+}
+
+TEST_F(DownloadEngineTest, ErrorAnswersAndBrokenConnectionsFailTheDownload) {
+    struct Case {
+        const char *name;
+        const char *rules;
+        const char *log_line;
+        size_t bytes_kept;
+    } cases[] = {
+        {"404", R"({"/a.bin": {"status": 404}})", "Got response code: 404", 0},
+        {"500", R"({"/a.bin": {"status": 500}})", "Got response code: 500", 0},
+        {"body cut short", R"({"/a.bin": {"close_after": 5000}})",
+         "Connection closed before the whole file arrived!", 5000},
+        {"reset", R"({"/a.bin": {"reset_after": 3000}})",
+         "Connection closed before the whole file arrived!", 3000},
+        {"endless head", R"({"/a.bin": {"endless_head": true}})", "Response head rejected", 0},
+        {"closed before any answer", R"({"/a.bin": {"hangup": true}})",
+         "Connection closed before the response!", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/a.bin"));
+        server().SetRules(c.rules);
+        Download *d = StartDownload(server().Url("/a.bin"));
+        ASSERT_TRUE(RunUntilEnded(d));
+        EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+        EXPECT_TRUE(LoggedContaining(d, c.log_line));
+        EXPECT_EQ(HasDownloaded("a.bin") ? Downloaded("a.bin").size() : 0u, c.bytes_kept);
+        EXPECT_EQ(d->downloaded, c.bytes_kept);
+        auto sounds = phone().trace().Lines("sound");
+        ASSERT_FALSE(sounds.empty());
+        EXPECT_NE(sounds.back().find("error.wav"), std::string::npos);
+        kernel().PostToInterface([d] { delete d; });
+        kernel().RunUntilIdle();
+    }
+}
+
+TEST_F(DownloadEngineTest, RedirectsAbsoluteRelativeAndLooping) {
+    phone().network().SetHost("mirror.test", 0x7F000001);
+    std::string absolute = server().Url("/files/b.bin", "mirror.test");
+    server().SetRules(R"({"/old": {"status": 302, "location": ")" + absolute +
+                      R"("}, "/rel": {"status": 302, "location": "/files/b.bin"},)"
+                      R"( "/loop": {"status": 302, "location": "/loop"},)"
+                      R"( "//loop": {"status": 302, "location": "/loop"}})");
+    Download *d = StartDownload(server().Url("/old"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_COMPLETED);
+    EXPECT_EQ(Downloaded("b.bin"), Pattern(3000, 'k'));
+    EXPECT_EQ(RequestField(1, "Host").rfind("mirror.test", 0), 0u) << RequestField(1, "Host");
+
+    server().ClearRequests();
+    std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/b.bin"));
+    d = StartDownload(server().Url("/rel"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_COMPLETED);
+    EXPECT_EQ(RequestField(1, "path"), "//files/b.bin");
+    EXPECT_STREQ(d->file_name, "b.bin");
+    EXPECT_EQ(Downloaded("b.bin"), Pattern(3000, 'k'));
+
+    server().ClearRequests();
+    d = StartDownload(server().Url("/loop"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+    EXPECT_TRUE(Logged(d, "Too many redirects!"));
+    // The first request and twenty redirects, and not one more.
+    EXPECT_EQ(server().Requests().size(), 21u);
+}
+
+TEST_F(DownloadEngineTest, FileNamesAndBodyCodings) {
+    server().SetRules(
+        R"({"/cd": {"body": "report body", "disposition": "attachment; filename=\"report.pdf\""},)"
+        R"( "/a.bin": {"chunked": true}})");
+    Download *named = StartDownload(server().Url("/cd"));
+    ASSERT_TRUE(RunUntilEnded(named));
+    EXPECT_EQ(named->state, DOWNLOAD_COMPLETED);
+    EXPECT_EQ(Downloaded("report.pdf"), "report body");
+
+    Download *typed = StartDownload(server().Url("/cd"), "mine.txt");
+    ASSERT_TRUE(RunUntilEnded(typed));
+    EXPECT_EQ(Downloaded("mine.txt"), "report body");
+    EXPECT_FALSE(HasDownloaded("cd"));
+
+    Download *chunked = StartDownload(server().Url("/a.bin"));
+    ASSERT_TRUE(RunUntilEnded(chunked));
+    EXPECT_EQ(chunked->state, DOWNLOAD_COMPLETED);
+    EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
+    EXPECT_EQ(chunked->downloaded, 10000u);
+}
+
+TEST_F(DownloadEngineTest, AFullOrUnwritableTargetFailsAndCountsOnlyWhatWasWritten) {
+    // The announced size does not fit what is left on the card.
+    uint64_t used = CardUsage();
+    phone().files().SetQuota(4, used + 5000);
+    Download *d = StartDownload(server().Url("/a.bin"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+    EXPECT_FALSE(HasDownloaded("a.bin"));
+
+    // Without a length the card fills up while the body is written.
+    phone().files().SetQuota(4, CardUsage() + 4000);
+    server().SetRules(R"({"/a.bin": {"no_length": true}})");
+    kernel().PostToInterface([d] { delete d; });
+    kernel().RunUntilIdle();
+    d = StartDownload(server().Url("/a.bin"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+    EXPECT_TRUE(Logged(d, "Cannot write the file!"));
+    EXPECT_EQ(d->downloaded, Downloaded("a.bin").size());
+    EXPECT_LT(d->downloaded, 10000u);
+
+    // A folder where the file should go.
+    phone().files().SetQuota(4, std::nullopt);
+    std::filesystem::create_directories(HostFile(4, "ZBin/Pelkan/Downloads/files"));
+    server().SetRules("{}");
+    Download *blocked = StartDownload(server().Url("/a.bin"), "files");
+    ASSERT_TRUE(RunUntilEnded(blocked));
+    EXPECT_EQ(blocked->state, DOWNLOAD_ERROR);
+    EXPECT_EQ(blocked->downloaded, 0u);
+}
+
+} // namespace

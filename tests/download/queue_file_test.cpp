@@ -1,0 +1,149 @@
+// The queue file: what a save writes and what a load makes of it.
+#include "tests/support/program_fixture.h"
+
+#include <string>
+
+namespace {
+
+using namespace pelkan;
+
+std::string Undated(const std::string &text) {
+    return testing_support::WithoutSaveTime(text);
+}
+
+const char kHeader[] = "Pelkan downloads list\r\nGeneratedDateTime=DATE\r\n";
+
+class QueueFileTest : public testing_support::ProgramTest {
+  protected:
+    std::string QueuePath() const { return HostFile(4, "ZBin/Pelkan/List.txt"); }
+    DownloadHandler &registry() { return *DownloadHandler::Top; }
+    Download *Add(const char *name, const char *url, DOWNLOAD_STATE state, unsigned size,
+                  unsigned downloaded, const char *referer = nullptr) {
+        Download *d = new Download();
+        d->file_name = Text(name);
+        d->save_to = Text("4:\\ZBin\\Pelkan\\Downloads\\");
+        d->full_name = Text(std::string("4:\\ZBin\\Pelkan\\Downloads\\") + name);
+        d->url = Text(url);
+        if (referer)
+            d->referer = Text(referer);
+        d->state = state;
+        d->size = size;
+        d->downloaded = downloaded;
+        return d;
+    }
+    std::string Saved() {
+        registry().SaveQueue();
+        return Undated(ReadHostFile(QueuePath()));
+    }
+};
+
+TEST_F(QueueFileTest, SavesTheListNewestFirstByteForByte) {
+    EXPECT_EQ(Saved(), std::string(kHeader) + "TotalDownloads=0\r\n\r\n");
+
+    Add("a.zip", "http://srv/a.zip", DOWNLOAD_STOPPED, 1500, 1000);
+    Add("my file.zip", "http://srv/my file.zip", DOWNLOAD_COMPLETED, 20, 20, "http://page");
+    EXPECT_EQ(Saved(), std::string(kHeader) +
+                           "TotalDownloads=2\r\n\r\n"
+                           "Download 1:\r\n"
+                           "FileName=my file.zip\r\n"
+                           "FullName=4:\\ZBin\\Pelkan\\Downloads\\my file.zip\r\n"
+                           "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\n"
+                           "URL=http://srv/my file.zip\r\n"
+                           "Referer=http://page\r\n"
+                           "State=5\r\nSize=20\r\nDownloaded=20\r\n\r\n"
+                           "Download 2:\r\n"
+                           "FileName=a.zip\r\n"
+                           "FullName=4:\\ZBin\\Pelkan\\Downloads\\a.zip\r\n"
+                           "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\n"
+                           "URL=http://srv/a.zip\r\n"
+                           "State=6\r\nSize=1500\r\nDownloaded=1000\r\n\r\n");
+    // No temporary file is left beside the list.
+    EXPECT_FALSE(std::filesystem::exists(HostFile(4, "ZBin/Pelkan/List.tmp")));
+}
+
+TEST_F(QueueFileTest, LongValuesAreWrittenWhole) {
+    std::string url = "http://srv/" + std::string(3000, 'u') + ".bin";
+    Add("long.bin", url.c_str(), DOWNLOAD_STOPPED, 0, 0);
+    EXPECT_NE(Saved().find("URL=" + url + "\r\n"), std::string::npos);
+}
+
+TEST_F(QueueFileTest, AFullCardKeepsTheLastWholeList) {
+    Add("a.zip", "http://srv/a.zip", DOWNLOAD_STOPPED, 1500, 1000);
+    std::string before = Saved();
+    Add("b.zip", "http://srv/b.zip", DOWNLOAD_STOPPED, 1, 0);
+    phone().files().SetQuota(4, 1);
+    registry().SaveQueue();
+    phone().files().SetQuota(4, std::nullopt);
+    EXPECT_EQ(Undated(ReadHostFile(QueuePath())), before);
+    EXPECT_FALSE(std::filesystem::exists(HostFile(4, "ZBin/Pelkan/List.tmp")));
+}
+
+struct LoadCase {
+    const char *name;
+    std::string file;
+    // Per loaded download, newest first: file name, URL, referer ("" for none), state, size,
+    // bytes present.
+    struct Entry {
+        const char *file_name, *url, *referer;
+        DOWNLOAD_STATE state;
+        unsigned size, downloaded;
+    };
+    std::vector<Entry> entries;
+};
+
+class QueueLoadTest : public QueueFileTest, public ::testing::WithParamInterface<LoadCase> {
+  protected:
+    void BeforeStart() override { WriteHostFile(QueuePath(), GetParam().file); }
+};
+
+TEST_P(QueueLoadTest, LoadsEveryBlockInReverseWithRunningOnesStopped) {
+    const LoadCase &c = GetParam();
+    ASSERT_EQ(registry().GetNumOfDownloads(), static_cast<int>(c.entries.size()));
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        Download *d = registry().GetDownloadbyN(static_cast<int>(i));
+        const auto &e = c.entries[i];
+        EXPECT_STREQ(d->file_name, e.file_name);
+        EXPECT_STREQ(d->url, e.url);
+        EXPECT_STREQ(d->referer ? d->referer : "", e.referer);
+        EXPECT_EQ(d->state, e.state);
+        EXPECT_EQ(d->size, e.size);
+        EXPECT_EQ(d->downloaded, e.downloaded);
+        EXPECT_EQ(d->name_given, 0);
+        EXPECT_EQ(d->cookie, nullptr);
+        EXPECT_EQ(d->request, nullptr);
+    }
+    EXPECT_EQ(registry().GetDownloadbyN(static_cast<int>(c.entries.size())), nullptr);
+}
+
+std::string Block(int n, const char *name, const char *extra, int state) {
+    return "Download " + std::to_string(n) + ":\r\nFileName=" + name +
+           "\r\nFullName=4:\\ZBin\\Pelkan\\Downloads\\" + name +
+           "\r\nSaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\nURL=http://srv/" + name + "\r\n" + extra +
+           "State=" + std::to_string(state) + "\r\nSize=1500\r\nDownloaded=1000\r\n\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueueLoadTest,
+    ::testing::Values(
+        LoadCase{"empty list", "Pelkan downloads list\r\nTotalDownloads=0\r\n\r\n", {}},
+        LoadCase{"two blocks reversed, states restored",
+                 std::string("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
+                             "TotalDownloads=3\r\n\r\n") +
+                     Block(1, "a.zip", "", 4) + Block(2, "b c.zip", "Referer=http://page\r\n", 1) +
+                     Block(3, "d.zip", "", 5),
+                 {{"d.zip", "http://srv/d.zip", "", DOWNLOAD_COMPLETED, 1500, 1000},
+                  {"b c.zip", "http://srv/b c.zip", "http://page", DOWNLOAD_ERROR, 1500, 1000},
+                  {"a.zip", "http://srv/a.zip", "", DOWNLOAD_STOPPED, 1500, 1000}}},
+        LoadCase{"keys before the first blank line belong to no download",
+                 "FileName=stray.zip\r\nURL=http://stray\r\n\r\n" + Block(1, "a.zip", "", 0),
+                 {{"a.zip", "http://srv/a.zip", "", DOWNLOAD_STOPPED, 1500, 1000}}}),
+    [](const ::testing::TestParamInfo<LoadCase> &param) {
+        std::string name = param.param.name;
+        for (char &ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+} // namespace

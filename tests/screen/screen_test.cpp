@@ -1,0 +1,347 @@
+// Pictures, canvases, the GUI services and the idle screen with its icon bar.
+#include "phone/screen/firmware_pictures.h"
+#include "phone/screen/png_file.h"
+#include "platform/platform.h"
+#include "tests/support/phone_fixture.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using phone::Bitmap;
+using phone::MakePixel;
+using phone::Pixel;
+
+// A process of the test's own; it notes every message and may act on it.
+struct TestProcess {
+    CSM_DESC descriptor{};
+    std::vector<GBS_MSG> messages;
+    std::function<void(const GBS_MSG &)> on_message;
+    int id = 0;
+
+    TestProcess() {
+        descriptor.onCreate = [](CSM_RAM *) {};
+        descriptor.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
+            auto *self = static_cast<TestProcess *>(record->constr->owner);
+            self->messages.push_back(*msg);
+            if (self->on_message)
+                self->on_message(*msg);
+            return 1;
+        };
+        descriptor.onClose = [](CSM_RAM *) {};
+        descriptor.datasize = sizeof(CSM_RAM);
+        descriptor.owner = this;
+    }
+    // The phone outlives the test's processes; each closes its own before its descriptor goes.
+    ~TestProcess() {
+        if (id != 0 && fw_find_process(id) != nullptr) {
+            fw_close_process(id);
+            phone::CurrentPhone().kernel().RunUntilIdle();
+        }
+    }
+    TestProcess(const TestProcess &) = delete;
+    TestProcess &operator=(const TestProcess &) = delete;
+    void Start() { id = fw_create_process(&descriptor, nullptr, 0); }
+    int Count(int code) const {
+        int count = 0;
+        for (const GBS_MSG &msg : messages)
+            count += msg.msg == code;
+        return count;
+    }
+};
+
+// Paints an icon on the idle screen the way a program's daemon does, through services only.
+void PaintIdleIcon(const char *icon, int x, int y) {
+    CSM_RAM *idle = fw_find_process(fw_process_root()->idle_process_id);
+    if (idle == nullptr || !fw_gui_is_top(idle->gui_id))
+        return;
+    GUI *top = fw_top_gui();
+    auto *data = top ? static_cast<GUI_ITEM_DATA *>(fw_gui_item_data(top, 2)) : nullptr;
+    if (data == nullptr)
+        return;
+    int width = fw_image_width(icon);
+    int height = fw_image_height(icon);
+    fw_draw_canvas(data->canvas, x, y, x + width, y + height, 1);
+    fw_draw_image(x, y, icon);
+}
+
+// Another GUI, to take the focus from the idle screen.
+std::unique_ptr<phone::Gui> Probe(int owner) {
+    return std::make_unique<phone::CustomGui>(owner, "Probe");
+}
+
+class ScreenTest : public testing_support::PhoneTest {
+  protected:
+    void SetUp() override { kernel().RunUntilIdle(); }
+
+    // Writes a picture into the phone's drive 4 and returns its phone path.
+    std::string PutPicture(const std::string &relative, const Bitmap &picture) {
+        std::string host = HostFile(4, relative);
+        WriteHostFile(host, "");
+        std::string error;
+        EXPECT_TRUE(phone::WritePngFile(picture, host, error)) << error;
+        std::string path = "4:\\" + relative;
+        for (char &c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
+    }
+    GUI_ITEM_DATA *IdleItemData() {
+        return static_cast<GUI_ITEM_DATA *>(fw_gui_item_data(fw_top_gui(), 2));
+    }
+    std::vector<std::string> Dump() { return phone().guis().TextDump(); }
+    bool DumpHas(const std::string &line) {
+        auto lines = Dump();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    Pixel ScreenAt(int x, int y) { return phone().screen().framebuffer().At(x, y); }
+    void RunSeconds(double seconds) {
+        kernel().RunUntil(phone().clock().Now() +
+                          static_cast<uint64_t>(seconds * phone::kTicksPerSecond));
+    }
+};
+
+void ExpectNear(Pixel actual, Pixel expected, const char *where) {
+    EXPECT_NEAR(phone::RedOf(actual), phone::RedOf(expected), 1) << where;
+    EXPECT_NEAR(phone::GreenOf(actual), phone::GreenOf(expected), 1) << where;
+    EXPECT_NEAR(phone::BlueOf(actual), phone::BlueOf(expected), 1) << where;
+}
+
+TEST_F(ScreenTest, PictureIsDrawnWithItsAlphaAndTheShotHoldsIt) {
+    // Left half opaque red, right half blue at half strength.
+    Bitmap mark(6, 4, MakePixel(255, 0, 0));
+    mark.Fill(phone::Rect{3, 0, 6, 4}, MakePixel(0, 0, 255, 128));
+    std::string path = PutPicture("pics/mark.png", mark);
+    WriteHostFile(HostFile(4, "pics/notes.png"), "this is text, not a picture");
+
+    EXPECT_EQ(fw_image_width(path.c_str()), 6);
+    EXPECT_EQ(fw_image_height(path.c_str()), 4);
+    EXPECT_EQ(fw_image_width("4:\\PICS\\MARK.PNG"), 6); // names ignore letter case
+    for (const char *unreadable : {"4:\\pics\\missing.png", "4:\\pics\\notes.png", "4:\\pics",
+                                   "4:\\..\\..\\etc\\passwd", ""}) {
+        EXPECT_EQ(fw_image_width(unreadable), 0) << unreadable;
+        EXPECT_EQ(fw_image_height(unreadable), 0) << unreadable;
+    }
+
+    Pixel under = ScreenAt(23, 60);
+    Pixel outside = ScreenAt(26, 60);
+    fw_draw_image(20, 60, path.c_str());
+    EXPECT_TRUE(DumpHas("image 20,60 6x4 4:\\pics\\mark.png"));
+
+    std::string shot = root() + "/shot.png";
+    std::string error;
+    ASSERT_TRUE(phone().screen().WriteShot(shot, error)) << error;
+    std::string bytes = ReadHostFile(shot);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes[25], 2) << "a screenshot is plain RGB";
+
+    auto back = phone::ReadPngFile(shot, error);
+    ASSERT_NE(back, nullptr) << error;
+    ASSERT_EQ(back->width(), 240);
+    ASSERT_EQ(back->height(), 320);
+    EXPECT_EQ(back->At(20, 60), MakePixel(255, 0, 0));
+    EXPECT_EQ(back->At(22, 63), MakePixel(255, 0, 0));
+    auto half = [](int below, int above) { return (below * 127 + above * 128 + 127) / 255; };
+    ExpectNear(back->At(23, 60),
+               MakePixel(half(phone::RedOf(under), 0), half(phone::GreenOf(under), 0),
+                         half(phone::BlueOf(under), 255)),
+               "half-strength blue over the wallpaper");
+    EXPECT_EQ(back->At(26, 60), outside);
+
+    // Repainting the canvas over the picture's rectangle brings the wallpaper back.
+    GUI_ITEM_DATA *data = IdleItemData();
+    ASSERT_NE(data, nullptr);
+    fw_draw_canvas(data->canvas, 20, 60, 26, 64, 1);
+    EXPECT_EQ(ScreenAt(23, 60), under);
+    EXPECT_FALSE(DumpHas("image 20,60 6x4 4:\\pics\\mark.png"));
+}
+
+TEST_F(ScreenTest, ARewrittenPictureIsReadAgain) {
+    std::string path = PutPicture("pics/icon.png", Bitmap(6, 4, MakePixel(1, 2, 3)));
+    EXPECT_EQ(fw_image_width(path.c_str()), 6);
+    PutPicture("pics/icon.png", Bitmap(9, 2, MakePixel(1, 2, 3)));
+    EXPECT_EQ(fw_image_width(path.c_str()), 9);
+    EXPECT_EQ(fw_image_height(path.c_str()), 2);
+    std::remove(HostFile(4, "pics/icon.png").c_str());
+    EXPECT_EQ(fw_image_width(path.c_str()), 0);
+}
+
+TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
+    CSM_ROOT *root = fw_process_root();
+    CSM_RAM *idle = fw_find_process(root->idle_process_id);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_NE(idle->gui_id, 0);
+    EXPECT_EQ(fw_gui_is_top(idle->gui_id), 1);
+    EXPECT_EQ(fw_gui_is_top(idle->gui_id + 1), 0);
+    EXPECT_EQ(fw_gui_is_top(0), 0);
+    GUI *top = fw_top_gui();
+    ASSERT_NE(top, nullptr);
+    auto *data = static_cast<GUI_ITEM_DATA *>(fw_gui_item_data(top, 2));
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->canvas, nullptr);
+    EXPECT_EQ(fw_gui_item_data(top, 1), nullptr);
+    EXPECT_EQ(fw_gui_item_data(nullptr, 2), nullptr);
+    int not_a_gui = 0;
+    EXPECT_EQ(fw_gui_item_data(reinterpret_cast<GUI *>(&not_a_gui), 2), nullptr);
+
+    // Drawing on a pointer that is not a canvas changes nothing.
+    PutPicture("pics/red.png", Bitmap(4, 4, MakePixel(255, 0, 0)));
+    fw_draw_image(10, 100, "4:\\pics\\red.png");
+    fw_draw_canvas(&not_a_gui, 0, 0, 239, 319, 1);
+    EXPECT_EQ(ScreenAt(11, 101), MakePixel(255, 0, 0));
+    // Redrawing the screen puts the idle screen's own picture back.
+    fw_redraw_screen();
+    EXPECT_NE(ScreenAt(11, 101), MakePixel(255, 0, 0));
+    fw_draw_image(10, 100, "4:\\pics\\red.png");
+    // Coordinates far off the screen, as a settings file may hold them, draw nothing and repaint
+    // everything.
+    fw_draw_image(INT_MAX, INT_MIN, "4:\\pics\\red.png");
+    fw_draw_canvas(data->canvas, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 1);
+    EXPECT_NE(ScreenAt(11, 101), MakePixel(255, 0, 0));
+
+    // Another GUI on top: the idle screen no longer has the focus.
+    int probe = phone().guis().Add(Probe(idle->id));
+    EXPECT_EQ(fw_gui_is_top(idle->gui_id), 0);
+    EXPECT_EQ(fw_gui_is_top(probe), 1);
+    EXPECT_EQ(fw_gui_item_data(fw_top_gui(), 2), nullptr);
+    EXPECT_EQ(Dump(), std::vector<std::string>{"Probe"});
+}
+
+// The icon-bar hook has no argument for its owner: the test's hooks read these.
+std::vector<int> hook_pictures;
+short *kept_list = nullptr;
+bool hook_uses_own_list = false;
+void TestHook(short *list) {
+    kept_list = list;
+    short own[4] = {};
+    for (int picture : hook_pictures)
+        fw_add_iconbar_icon(hook_uses_own_list ? own : list, picture);
+}
+
+bool GreenArrowInIconBar(const phone::Bitmap &screen) {
+    // The slots lie left of the battery; the battery's own green is outside this area.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 150; x < 212; ++x) {
+            Pixel p = screen.At(x, y);
+            if (phone::GreenOf(p) > 180 && phone::RedOf(p) < 120 && phone::BlueOf(p) < 140)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(ScreenTest, IconBarIsBuiltFromEveryProcessHook) {
+    struct Case {
+        const char *name;
+        const char *signature;
+        bool hook;
+        bool own_list;
+        std::vector<int> adds;
+        std::vector<int> shown;
+    } cases[] = {
+        {"one picture", "IconBar", true, false, {2500}, {2500}},
+        {"two pictures in order", "IconBar", true, false, {2500, 2501}, {2500, 2501}},
+        {"an unknown number is an empty slot", "IconBar", true, false, {77}, {77}},
+        {"signature in another case", "Iconbar", true, false, {2500}, {}},
+        {"no signature", "", true, false, {2500}, {}},
+        {"signature without a hook", "IconBar", false, false, {2500}, {}},
+        {"numbers no short holds", "IconBar", true, false, {-1, 40000}, {}},
+        {"a list of the hook's own", "IconBar", true, true, {2501}, {}},
+        {"a full bar", "IconBar", true, false, std::vector<int>(40, 2500),
+         std::vector<int>(16, 2500)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProcess process;
+        std::snprintf(process.descriptor.iconbar_signature, 8, "%s", c.signature);
+        process.descriptor.iconbar_hook = c.hook ? TestHook : nullptr;
+        hook_pictures = c.adds;
+        hook_uses_own_list = c.own_list;
+        process.Start();
+        kernel().RunUntilIdle();
+        phone().apps().idle().Redraw();
+        EXPECT_EQ(phone().apps().idle().icon_bar(), c.shown);
+        std::vector<std::string> dump = Dump();
+        EXPECT_EQ(
+            std::count_if(dump.begin(), dump.end(),
+                          [](const std::string &line) { return line.rfind("iconbar ", 0) == 0; }),
+            static_cast<long>(c.shown.size()));
+        bool downloading = std::find(c.shown.begin(), c.shown.end(), 2501) != c.shown.end();
+        EXPECT_EQ(GreenArrowInIconBar(phone().screen().framebuffer()), downloading);
+        fw_close_process(process.id);
+        kernel().RunUntilIdle();
+    }
+    // A hook that kept the list pointer cannot add to a later bar.
+    TestProcess process;
+    std::snprintf(process.descriptor.iconbar_signature, 8, "IconBar");
+    process.descriptor.iconbar_hook = TestHook;
+    hook_pictures = {2500};
+    hook_uses_own_list = false;
+    process.Start();
+    kernel().RunUntilIdle();
+    phone().apps().idle().Redraw();
+    fw_add_iconbar_icon(kept_list, 2501);
+    fw_add_iconbar_icon(nullptr, 2501);
+    phone().apps().idle().Redraw();
+    EXPECT_EQ(phone().apps().idle().icon_bar(), std::vector<int>{2500});
+}
+
+TEST_F(ScreenTest, FirmwarePicturesAreDrawnAndOtherNumbersAreEmpty) {
+    for (int number : {phone::kPictureTrayIdle, phone::kPictureTrayDownloading}) {
+        const Bitmap *picture = phone::FirmwarePicture(number);
+        ASSERT_NE(picture, nullptr) << number;
+        EXPECT_EQ(picture->width(), phone::kFirmwarePictureSide);
+        int opaque = 0;
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x)
+                opaque += phone::AlphaOf(picture->At(x, y)) > 128;
+        EXPECT_GT(opaque, 20) << number;
+    }
+    EXPECT_NE(phone::FirmwarePicture(2500)->At(8, 4), phone::FirmwarePicture(2501)->At(8, 4));
+    EXPECT_EQ(phone::FirmwarePicture(0), nullptr);
+    EXPECT_EQ(phone::FirmwarePicture(2502), nullptr);
+}
+
+TEST_F(ScreenTest, ProgramsRepaintTheirIconAfterEveryIdleRedraw) {
+    Bitmap magenta(8, 8, MakePixel(255, 0, 255));
+    std::string icon = PutPicture("ZBin/Test/img/logo.png", magenta);
+    TestProcess painter;
+    painter.on_message = [&](const GBS_MSG &) { PaintIdleIcon(icon.c_str(), 0, 35); };
+    painter.Start();
+    kernel().RunUntilIdle();
+    EXPECT_EQ(painter.Count(MSG_IDLE_REDRAWN), 0) << "nothing is announced without a redraw";
+
+    RunSeconds(3.2);
+    EXPECT_GE(painter.Count(MSG_IDLE_REDRAWN), 3);
+    EXPECT_EQ(ScreenAt(4, 39), MakePixel(255, 0, 255));
+    EXPECT_TRUE(DumpHas("image 0,35 8x8 4:\\ZBin\\Test\\img\\logo.png"));
+    EXPECT_EQ(Dump().front(), "Idle");
+
+    // Covered by another GUI, the idle screen neither redraws nor sends anything.
+    int probe = phone().guis().Add(Probe(painter.id));
+    int redraws = painter.Count(MSG_IDLE_REDRAWN);
+    RunSeconds(3);
+    EXPECT_EQ(painter.Count(MSG_IDLE_REDRAWN), redraws);
+
+    // Back on top it redraws at once, and the program paints again over the fresh picture.
+    phone().guis().Destroy(probe);
+    kernel().RunUntilIdle();
+    EXPECT_EQ(painter.Count(MSG_IDLE_REDRAWN), redraws + 1);
+    EXPECT_EQ(ScreenAt(4, 39), MakePixel(255, 0, 255));
+}
+
+TEST_F(ScreenTest, IdleScreenShowsThePhoneTime) {
+    phone::DateTime start;
+    ASSERT_TRUE(phone::ParseDateTime("2024-05-06", "12:29:58", start));
+    phone().state().SetTime(start, phone().clock().Now());
+    RunSeconds(3);
+    EXPECT_TRUE(DumpHas("clock 12:30 06.05.2024"));
+}
+
+} // namespace
