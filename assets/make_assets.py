@@ -39,8 +39,15 @@ LANG_TEXTS = [
     "Connecting to IP %d.%d.%d.%d, port %d", "HTTP Parser returned %d b (data size %d b)",
     "Got response code: %d", 'Got response reason: "%s"',
     "Ranges not supported, file will be deleted!",
+    # The texts after the first 70: failures reported beyond them.
+    "Connection closed before the response!",
+    "Connection closed before the whole file arrived!", "Cannot write the file!",
+    "Too many redirects!", "Bad Content-Length!", "Bad chunked body!",
+    "Response head rejected: no end within %d bytes",
+    "Response head rejected: line longer than %d bytes",
+    "Request not sent: %s line of %d bytes, at most %d fit",
 ]
-assert len(LANG_TEXTS) == 70
+assert len(LANG_TEXTS) == 79
 
 
 def lang_file():

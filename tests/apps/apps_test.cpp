@@ -446,8 +446,8 @@ TEST(Assets, LanguageFileAndIconsMatchWhatTheProgramExpects) {
         lines.push_back(lang.substr(start, end - start));
         start = end + 2;
     }
-    ASSERT_EQ(lines.size(), static_cast<size_t>(pelkan::LANG_TEXT_COUNT));
-    for (int id = 0; id < pelkan::LANG_TEXT_COUNT; ++id)
+    ASSERT_EQ(lines.size(), static_cast<size_t>(pelkan::LANG_ALL_TEXTS));
+    for (int id = 0; id < pelkan::LANG_ALL_TEXTS; ++id)
         EXPECT_EQ(lines[static_cast<size_t>(id)], pelkan::lang_builtin_texts[id]) << id;
 
     for (int id = 0; id < pelkan::ICON_COUNT; ++id) {

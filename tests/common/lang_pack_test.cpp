@@ -73,19 +73,35 @@ TEST_F(LangPackTest, FileLinesBecomeTextsInOrder) {
     }
 }
 
-TEST_F(LangPackTest, SeventyLinesAreTakenAndTheRestIgnored) {
+TEST_F(LangPackTest, LinesAfterTheSeventiethTranslateTheLaterTexts) {
     WriteHostFile(LangFile(), Numbered(75));
     LangPack pack;
     EXPECT_EQ(pack.loaded, 1);
     EXPECT_STREQ(pack.texts[0], "text 0");
-    EXPECT_STREQ(pack.texts[62], "text 62");
     EXPECT_STREQ(pack.texts[69], "text 69");
+    EXPECT_STREQ(pack.texts[74], "text 74");
+    // A file that stops short of the later texts leaves them in English, not as the filler.
+    EXPECT_STREQ(pack.texts[LANG_HEAD_WITHOUT_END], lang_builtin_texts[LANG_HEAD_WITHOUT_END]);
 
-    // Exactly seventy, the last without a line end.
+    // Exactly seventy, the last without a line end: every later text is English.
     std::string file = Numbered(70);
     WriteHostFile(LangFile(), file.substr(0, file.size() - 2));
     pack.Setup();
     EXPECT_STREQ(pack.texts[69], "text 69");
+    for (int id = LANG_TEXT_COUNT; id < LANG_ALL_TEXTS; ++id)
+        EXPECT_STREQ(pack.texts[id], lang_builtin_texts[id]) << id;
+
+    // A short file: the filler up to 69, English after it. Lines past the last text are ignored.
+    WriteHostFile(LangFile(), Numbered(3));
+    pack.Setup();
+    EXPECT_STREQ(pack.texts[69], lang_filler_text);
+    EXPECT_STREQ(pack.texts[LANG_CLOSED_BEFORE_RESPONSE],
+                 lang_builtin_texts[LANG_CLOSED_BEFORE_RESPONSE]);
+    WriteHostFile(LangFile(), Numbered(LANG_ALL_TEXTS + 5));
+    pack.Setup();
+    EXPECT_STREQ(pack.texts[LANG_ALL_TEXTS - 1],
+                 lang_builtin_texts[LANG_ALL_TEXTS - 1]); // "text 78" takes other arguments
+    EXPECT_STREQ(pack.texts[LANG_BAD_CHUNKED_BODY], "text 75");
 }
 
 TEST_F(LangPackTest, SetupAgainReplacesTheTexts) {
