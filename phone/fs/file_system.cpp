@@ -204,7 +204,14 @@ struct OpenFile {
     int descriptor = -1;
     int drive = -1;
     unsigned access = FILE_ACCESS_READ;
+    std::string host;
+    // Written by the program, not yet handed to the host: a download writes a few kilobytes per
+    // event, the host gets them in large writes.
+    std::vector<char> pending;
 };
+
+// The most a handle holds back before it writes to the host.
+constexpr size_t kWriteBehind = 64 * 1024;
 
 struct FoundEntry {
     std::string name; // phone spelling
@@ -232,6 +239,10 @@ std::string Hex(unsigned value) {
 
 struct FileSystem::Impl {
     std::string root;
+    // Bumped by everything the phone does that can change which host entry a phone path names;
+    // host paths found for pictures and sounds stay good while it stands still.
+    uint64_t namespace_generation = 1;
+    std::unordered_map<std::string, std::pair<uint64_t, std::string>> host_paths;
     std::array<DriveState, kDriveCount> states{};
     std::array<std::optional<uint64_t>, kDriveCount> quotas{};
     // Bytes in the drive's files, kept only while a quota is set: measured once, then advanced
@@ -315,6 +326,45 @@ struct FileSystem::Impl {
         return Resolve(*parsed);
     }
 
+    size_t dirty_handles = 0;
+
+    // Hands what the handle holds back to the host; the host's error, or 0.
+    int WritePending(OpenFile &file) {
+        if (file.pending.empty())
+            return 0;
+        size_t done = 0;
+        int error = 0;
+        while (done < file.pending.size()) {
+            ssize_t count =
+                ::write(file.descriptor, file.pending.data() + done, file.pending.size() - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                error = count < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += static_cast<size_t>(count);
+        }
+        file.pending.clear();
+        --dirty_handles;
+        return error;
+    }
+    // Before anything that looks at files by name: what is held back goes to the host first.
+    void WriteAllPending() {
+        if (dirty_handles == 0)
+            return;
+        for (auto &handle : handles)
+            if (handle && !handle->pending.empty())
+                WritePending(*handle);
+    }
+    void WritePendingFor(const std::string &host) {
+        if (dirty_handles == 0)
+            return;
+        for (auto &handle : handles)
+            if (handle && !handle->pending.empty() && handle->host == host)
+                WritePending(*handle);
+    }
+
     OpenFile *File(int handle) {
         if (handle < 0 || static_cast<size_t>(handle) >= handles.size() || !handles[handle])
             return nullptr;
@@ -391,12 +441,15 @@ FileSystem::FileSystem(std::string root, Trace &trace)
 }
 
 FileSystem::~FileSystem() {
+    impl_->WriteAllPending();
     for (auto &file : impl_->handles)
         if (file)
             ::close(file->descriptor);
 }
 
 void FileSystem::SetDriveState(int drive, DriveState state) {
+    impl_->WriteAllPending();
+    ++impl_->namespace_generation;
     if (ValidDrive(drive))
         impl_->states[drive] = state;
 }
@@ -406,6 +459,7 @@ DriveState FileSystem::GetDriveState(int drive) const {
 }
 
 void FileSystem::SetQuota(int drive, std::optional<uint64_t> bytes) {
+    impl_->WriteAllPending();
     if (!ValidDrive(drive))
         return;
     impl_->quotas[drive] = bytes;
@@ -413,11 +467,24 @@ void FileSystem::SetQuota(int drive, std::optional<uint64_t> bytes) {
 }
 
 std::string FileSystem::HostPath(const std::string &phone_path) const {
+    // The idle screen's painters ask for the same few pictures after every message; finding a
+    // path costs a walk of its folders.
+    auto cached = impl_->host_paths.find(phone_path);
+    if (cached != impl_->host_paths.end() && cached->second.first == impl_->namespace_generation) {
+        impl_->WritePendingFor(cached->second.second);
+        return cached->second.second;
+    }
     auto resolved = impl_->Resolve(phone_path);
-    return resolved ? resolved->host : std::string();
+    std::string host = resolved ? resolved->host : std::string();
+    impl_->WritePendingFor(host);
+    if (impl_->host_paths.size() > 256)
+        impl_->host_paths.clear();
+    impl_->host_paths[phone_path] = {impl_->namespace_generation, host};
+    return host;
 }
 
 int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
+    impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -450,7 +517,8 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
         return Fail(err, ErrorOfHost(errno));
     if ((host_flags & O_TRUNC) && resolved->status.st_size > 0)
         impl_->MarkUsageStale(resolved->drive);
-    int handle = impl_->AddHandle({descriptor, resolved->drive, access});
+    int handle = impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}});
+    ++impl_->namespace_generation;
     trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
     Report(err, FILE_OK);
     return handle;
@@ -464,6 +532,7 @@ int FileSystem::Read(int handle, void *buffer, int length, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (length < 0 || (length > 0 && buffer == nullptr))
         return Fail(err, FILE_ERROR_IO);
+    impl_->WritePending(*file);
     auto *bytes = static_cast<char *>(buffer);
     int done = 0;
     while (done < length) {
@@ -496,6 +565,25 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
         return Fail(err, FILE_ERROR_IO);
 
     const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
+    // Without a limit to keep exact, small writes wait in the handle for a large one.
+    if (!quota && static_cast<size_t>(length) < kWriteBehind) {
+        if (file->pending.size() + static_cast<size_t>(length) > kWriteBehind) {
+            int error = impl_->WritePending(*file);
+            if (error != 0) {
+                Report(err, ErrorOfHost(error));
+                return 0;
+            }
+        }
+        if (file->pending.empty()) {
+            ++impl_->dirty_handles;
+            file->pending.reserve(kWriteBehind);
+        }
+        const char *bytes = static_cast<const char *>(buffer);
+        file->pending.insert(file->pending.end(), bytes, bytes + length);
+        Report(err, FILE_OK);
+        return length;
+    }
+    impl_->WritePending(*file);
     size_t allowed = static_cast<size_t>(length);
     struct stat before {};
     if (quota) {
@@ -548,8 +636,11 @@ int FileSystem::Close(int handle, unsigned *err) {
     OpenFile *file = impl_->File(handle);
     if (file == nullptr)
         return Fail(err, FILE_ERROR_BAD_HANDLE);
+    int error = impl_->WritePending(*file);
     ::close(file->descriptor);
     impl_->handles[handle].reset();
+    if (error != 0)
+        return Fail(err, ErrorOfHost(error));
     Report(err, FILE_OK);
     return 0;
 }
@@ -560,8 +651,11 @@ int FileSystem::Flush(int handle, unsigned *err) {
         return Fail(err, FILE_ERROR_BAD_HANDLE);
     if (impl_->states[file->drive] == DriveState::Absent)
         return Fail(err, FILE_ERROR_NOT_FOUND);
-    // Writes go straight to the host, so nothing is held back here; syncing the host disk on
-    // every block would only make downloads slow.
+    // What the handle holds back goes to the host; syncing the host disk on every block would
+    // only make downloads slow.
+    int error = impl_->WritePending(*file);
+    if (error != 0)
+        return Fail(err, ErrorOfHost(error));
     Report(err, FILE_OK);
     return 0;
 }
@@ -578,6 +672,7 @@ int FileSystem::Seek(int handle, int offset, int origin, unsigned *err) {
                                            : -1;
     if (whence < 0)
         return Fail(err, FILE_ERROR_IO);
+    impl_->WritePending(*file);
     off_t current = lseek(file->descriptor, 0, SEEK_CUR);
     off_t position = lseek(file->descriptor, offset, whence);
     if (position < 0)
@@ -591,6 +686,7 @@ int FileSystem::Seek(int handle, int offset, int origin, unsigned *err) {
 }
 
 int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
+    impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -602,12 +698,14 @@ int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (mkdir(resolved->host.c_str(), 0777) != 0)
         return Fail(err, ErrorOfHost(errno));
+    ++impl_->namespace_generation;
     trace_.Add("file", "mkdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
+    impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -619,12 +717,14 @@ int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_DENIED);
     if (rmdir(resolved->host.c_str()) != 0)
         return Fail(err, errno == EEXIST ? FILE_ERROR_NOT_EMPTY : ErrorOfHost(errno));
+    ++impl_->namespace_generation;
     trace_.Add("file", "rmdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Delete(const std::string &path, unsigned *err) {
+    impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -637,12 +737,14 @@ int FileSystem::Delete(const std::string &path, unsigned *err) {
     if (unlink(resolved->host.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     impl_->MarkUsageStale(resolved->drive);
+    ++impl_->namespace_generation;
     trace_.Add("file", "delete " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Move(const std::string &from, const std::string &to, unsigned *err) {
+    impl_->WriteAllPending();
     auto source = impl_->Resolve(from);
     auto target = impl_->Resolve(to);
     if (!source || !target)
@@ -677,12 +779,14 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
     if (destination != source->host && rename(source->host.c_str(), destination.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     // The entry stays on its drive, so the drive's usage is unchanged.
+    ++impl_->namespace_generation;
     trace_.Add("file", "move " + CharsetToUtf8(from) + " " + CharsetToUtf8(to));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
+    impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved || !resolved->exists)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -697,6 +801,7 @@ int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
 }
 
 int FileSystem::IsFolder(const std::string &path, unsigned *err) {
+    impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved || !resolved->exists) {
         Report(err, FILE_ERROR_NOT_FOUND);
@@ -707,6 +812,7 @@ int FileSystem::IsFolder(const std::string &path, unsigned *err) {
 }
 
 int FileSystem::FreeSpace(int drive, unsigned *err) {
+    impl_->WriteAllPending();
     std::string folder = impl_->EnsureDrive(drive);
     if (folder.empty())
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -725,6 +831,7 @@ int FileSystem::FreeSpace(int drive, unsigned *err) {
 }
 
 int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *err) {
+    impl_->WriteAllPending();
     if (entry == nullptr) {
         Report(err, FILE_ERROR_IO);
         return 0;
@@ -803,6 +910,10 @@ int FileSystem::FindClose(DIR_ENTRY *entry, unsigned *err) {
     return 0;
 }
 
+void FileSystem::WriteBehind() {
+    impl_->WriteAllPending();
+}
+
 int FileSystem::OpenHandleCount() const {
     return static_cast<int>(
         std::count_if(impl_->handles.begin(), impl_->handles.end(),
@@ -810,6 +921,8 @@ int FileSystem::OpenHandleCount() const {
 }
 
 bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone_path) {
+    impl_->WriteAllPending();
+    ++impl_->namespace_generation;
     auto parsed = ParsePath(phone_path);
     struct stat source;
     if (!parsed || parsed->components.empty() || stat(host_source.c_str(), &source) != 0 ||

@@ -57,6 +57,10 @@ class FileSystem {
     int FindNext(DIR_ENTRY *entry, unsigned *err);
     int FindClose(DIR_ENTRY *entry, unsigned *err);
 
+    // Hands every write the phone holds back to the host (the phone does so by itself before it
+    // looks at a file by name, and when a file is flushed or closed).
+    void WriteBehind();
+
     // Handles still open (a program that forgets to close leaks them); tests check for zero.
     int OpenHandleCount() const;
 

@@ -133,7 +133,9 @@ void Kernel::DeliverTo(Process &process, GBS_MSG message) {
     int id = process.id;
     CSM_RAM *record = process.record;
     queue_.current_msg_processing_csm = record;
+    int acting_before = SetActingProcess(id);
     process.descriptor->onMessage(record, &message);
+    SetActingProcess(acting_before);
     if (queue_.current_msg_processing_csm == record)
         queue_.current_msg_processing_csm = nullptr;
     auto found = processes_.find(id);
@@ -150,9 +152,14 @@ void Kernel::FinishClose(int id) {
     UnlinkRecord(*process);
     if (root_.idle_process_id == id)
         root_.idle_process_id = 0;
+    if (close_observer_)
+        close_observer_(id);
     // The program's close handler frees its descriptor copy: nothing here reads it afterwards.
-    if (process->created)
+    if (process->created) {
+        int acting_before = SetActingProcess(id);
         process->descriptor->onClose(process->record);
+        SetActingProcess(acting_before);
+    }
 }
 
 void Kernel::RunInHelper(void (*job)(void *, void *), void *first, void *second) {
@@ -229,7 +236,9 @@ bool Kernel::RunInterfaceItem() {
             Process &process = *found->second;
             process.created = true;
             process.record->state = 0;
+            int acting_before = SetActingProcess(id);
             process.descriptor->onCreate(process.record);
+            SetActingProcess(acting_before);
             auto still = processes_.find(id);
             if (still != processes_.end() && process.record->state == CSM_STATE_CLOSE)
                 CloseProcess(id);
@@ -282,6 +291,7 @@ bool Kernel::RunDueTimer() {
 }
 
 bool Kernel::Step() {
+    in_job_ = true;
     // A timer whose tick has come goes first, so that a busy task cannot hold it back.
     bool ran = !timers_.empty() && RunDueTimer();
     if (!ran) {
@@ -298,8 +308,11 @@ bool Kernel::Step() {
         }
     }
     current_task_ = MMI_TASK_ID;
-    if (ran)
+    in_job_ = false;
+    if (ran) {
+        ++steps_;
         RunAfterJob();
+    }
     if (lock_depth_ != 0 && ran) {
         ReportFault("scheduler lock still held after a job returned");
         lock_depth_ = 0;

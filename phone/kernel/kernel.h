@@ -45,6 +45,19 @@ class Kernel {
     std::vector<int> ProcessIds() const;
     // The phone's own applications (the idle screen) register their process here.
     void SetIdleProcess(int id) { root_.idle_process_id = id; }
+    // The process on whose behalf program code runs (its create, message or close handler, or a
+    // callback of one of its GUIs); 0 outside them. GUIs belong to it.
+    int ActingProcess() const { return acting_process_; }
+    // For GUI callbacks: sets the acting process and returns the one to put back afterwards.
+    int SetActingProcess(int id) {
+        int before = acting_process_;
+        acting_process_ = id;
+        return before;
+    }
+    // Told the id of a process that is closing, before its close handler runs (its GUIs go).
+    void SetCloseObserver(std::function<void(int)> observer) {
+        close_observer_ = std::move(observer);
+    }
 
     // Messages: to the interface task (every process) or to one process id.
     void SendMessage(int task, int msg, int submess, void *data0, void *data1);
@@ -75,6 +88,10 @@ class Kernel {
     // Runs one unit of work: a message or interface job, then a helper job, then a due timer.
     // Returns false when nothing was ready.
     bool Step();
+    // How many units of work have run: things that hold within one unit of work are keyed by it.
+    uint64_t steps() const { return steps_; }
+    // True while a unit of work runs (a service called from outside any, as a test does, is not).
+    bool InJob() const { return in_job_; }
     // Runs until nothing is ready without the clock moving.
     void RunUntilIdle();
     // Runs until the clock reaches `deadline`, waiting on the event sources (real clock) or
@@ -137,6 +154,8 @@ class Kernel {
     int next_id_ = 0x100;
     int current_task_ = MMI_TASK_ID;
     int lock_depth_ = 0;
+    int acting_process_ = 0;
+    std::function<void(int)> close_observer_;
     // Interface-task items: a message, or a piece of kernel work.
     std::deque<int> pending_creates_;
     std::deque<int> pending_closes_;
@@ -148,6 +167,8 @@ class Kernel {
     std::vector<EventSource *> sources_;
     std::vector<std::string> faults_;
     bool helper_turn_ = false;
+    uint64_t steps_ = 0;
+    bool in_job_ = false;
 };
 
 } // namespace phone

@@ -22,6 +22,8 @@ namespace {
 // The epoll key of the worker's eventfd; sockets use their handle, which starts at 1.
 constexpr uint64_t kWakeKey = 0;
 constexpr int kEventsPerWait = 64;
+// The most read from a host socket ahead of the program.
+constexpr size_t kInboxSize = 64 * 1024;
 
 std::string Seconds(uint64_t ticks) {
     char text[32];
@@ -202,32 +204,83 @@ int RealNetwork::Receive(int handle, void *buffer, int length) {
     case State::Connected:
         break;
     }
-    ssize_t received = ::recv(connection->fd, buffer, static_cast<size_t>(length), MSG_DONTWAIT);
-    int error = errno;
-    // The pending data event is answered. Level-triggered interest raises the next one when
-    // bytes remain, or reports the peer's end once the last byte has been read.
+    if (connection->Waiting() == 0 && !connection->peer_finished && !FillInbox(*connection))
+        return 0;
+    // The pending data event is answered.
     connection->data_event_pending = false;
-    if (received > 0) {
-        Touch(*connection);
-        UpdateInterest(*connection);
-        return static_cast<int>(received);
+    if (connection->Waiting() > 0) {
+        size_t count = std::min(connection->Waiting(), static_cast<size_t>(length));
+        std::memcpy(buffer, connection->inbox.data() + connection->inbox_begin, count);
+        connection->inbox_begin += count;
+        AfterRead(*connection);
+        return static_cast<int>(count);
     }
-    if (received == 0) {
-        if (!connection->remote_close_sent) {
-            connection->remote_close_sent = true;
-            kernel_.StopTimer(&connection->timer.record);
-            trace_.Add("net", "socket " + std::to_string(handle) + ": closed by the peer");
-            Post(NET_EVENT_REMOTE_CLOSED, handle);
-        }
-        UpdateInterest(*connection);
+    if (connection->peer_finished) {
+        AfterRead(*connection);
         return 0;
     }
-    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
-        UpdateInterest(*connection);
-        return Fail(SOCKET_ERROR_WOULD_BLOCK);
+    UpdateInterest(*connection);
+    return Fail(SOCKET_ERROR_WOULD_BLOCK);
+}
+
+void RealNetwork::AfterRead(Connection &connection) {
+    if (connection.Waiting() > 0) {
+        // More is held: the next event comes without asking the host.
+        connection.data_event_pending = true;
+        Post(NET_EVENT_DATA, connection.handle);
+        return;
     }
-    EndConnection(*connection, std::string("connection lost: ") + std::strerror(error));
-    return Fail(SOCKET_ERROR_CONNECTION_LOST);
+    connection.inbox_begin = connection.inbox_end = 0;
+    if (connection.peer_finished) {
+        if (!connection.remote_close_sent) {
+            connection.remote_close_sent = true;
+            kernel_.StopTimer(&connection.timer.record);
+            trace_.Add("net",
+                       "socket " + std::to_string(connection.handle) + ": closed by the peer");
+            Post(NET_EVENT_REMOTE_CLOSED, connection.handle);
+        }
+        connection.inbox.clear();
+        connection.inbox.shrink_to_fit();
+    }
+    UpdateInterest(connection);
+}
+
+bool RealNetwork::FillInbox(Connection &connection) {
+    if (connection.inbox.size() != kInboxSize)
+        connection.inbox.resize(kInboxSize);
+    if (connection.Waiting() == 0)
+        connection.inbox_begin = connection.inbox_end = 0;
+    bool moved = false;
+    while (connection.inbox_end < connection.inbox.size()) {
+        ssize_t received = ::recv(connection.fd, connection.inbox.data() + connection.inbox_end,
+                                  connection.inbox.size() - connection.inbox_end, MSG_DONTWAIT);
+        if (received > 0) {
+            connection.inbox_end += static_cast<size_t>(received);
+            moved = true;
+            continue;
+        }
+        if (received == 0) {
+            connection.peer_finished = true;
+            break;
+        }
+        int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            break;
+        if (connection.Waiting() > 0)
+            // What arrived before the failure is still the program's to read; the failure shows
+            // as the end of the data.
+            connection.peer_finished = true;
+        else {
+            EndConnection(connection, std::string("connection lost: ") + std::strerror(error));
+            return false;
+        }
+        break;
+    }
+    if (moved)
+        Touch(connection);
+    return true;
 }
 
 int RealNetwork::Shutdown(int handle, int how) {
@@ -273,7 +326,8 @@ void RealNetwork::UpdateInterest(Connection &connection) {
         if (connection.state == State::Connecting) {
             wanted = EPOLLOUT;
         } else if (connection.state == State::Connected) {
-            if (!connection.data_event_pending && !connection.remote_close_sent)
+            if (!connection.data_event_pending && !connection.remote_close_sent &&
+                connection.Waiting() == 0 && !connection.peer_finished)
                 wanted |= EPOLLIN;
             if (connection.owe_buffer_free)
                 wanted |= EPOLLOUT;
@@ -309,6 +363,9 @@ void RealNetwork::EndConnection(Connection &connection, const std::string &why) 
     connection.state = State::Ended;
     connection.data_event_pending = false;
     connection.owe_buffer_free = false;
+    connection.inbox.clear();
+    connection.inbox.shrink_to_fit();
+    connection.inbox_begin = connection.inbox_end = 0;
     kernel_.StopTimer(&connection.timer.record);
     if (!connection.remote_close_sent) {
         connection.remote_close_sent = true;
@@ -317,20 +374,13 @@ void RealNetwork::EndConnection(Connection &connection, const std::string &why) 
 }
 
 void RealNetwork::CheckIncoming(Connection &connection) {
-    char byte = 0;
-    ssize_t peeked = ::recv(connection.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    int error = errno;
-    if (peeked > 0) {
+    if (!FillInbox(connection))
+        return;
+    if (connection.Waiting() > 0) {
         connection.data_event_pending = true;
-        Touch(connection);
         Post(NET_EVENT_DATA, connection.handle);
-    } else if (peeked == 0) {
-        connection.remote_close_sent = true;
-        kernel_.StopTimer(&connection.timer.record);
-        trace_.Add("net", "socket " + std::to_string(connection.handle) + ": closed by the peer");
-        Post(NET_EVENT_REMOTE_CLOSED, connection.handle);
-    } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
-        EndConnection(connection, std::string("connection lost: ") + std::strerror(error));
+    } else if (connection.peer_finished) {
+        AfterRead(connection);
     }
 }
 

@@ -53,6 +53,13 @@ class RealNetwork final : public Network, public EventSource {
         bool remote_close_sent = false;  // 143 sent
         bool owe_buffer_free = false;    // a send was partial or refused: 138 once there is room
         TimerRecord timer{};
+        // Bytes read from the host socket ahead of the program, in large reads: a program reads a
+        // few kilobytes per event, the host is asked once per many of them.
+        std::vector<char> inbox;
+        size_t inbox_begin = 0;
+        size_t inbox_end = 0;
+        bool peer_finished = false; // the host socket reported the peer's end after the inbox
+        size_t Waiting() const { return inbox_end - inbox_begin; }
     };
     struct Lookup {
         bool done = false;
@@ -71,6 +78,10 @@ class RealNetwork final : public Network, public EventSource {
     void Unregister(Connection &connection);
     void HandleReady(Connection &connection, uint32_t events);
     void CheckIncoming(Connection &connection);
+    // Reads what the host socket holds into the inbox; false when the connection was lost.
+    bool FillInbox(Connection &connection);
+    // After the program's read: the next data event, or the peer's end once all was read.
+    void AfterRead(Connection &connection);
     void EndConnection(Connection &connection, const std::string &why);
     void Touch(Connection &connection);
     void Post(int event, int word);

@@ -1,5 +1,7 @@
 #include "phone/screen/screen.h"
 
+#include "phone/phone.h"
+
 #include "phone/fs/file_system.h"
 #include "phone/screen/png_file.h"
 
@@ -56,7 +58,10 @@ std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std
         error = "no such file";
         return nullptr;
     }
-    return pictures_.Get(host, error);
+    Phone *phone = Phone::Current();
+    if (phone == nullptr || !phone->kernel().InJob())
+        return pictures_.Get(host, PictureCache::kNoMoment, error);
+    return pictures_.Get(host, phone->kernel().steps(), error);
 }
 
 bool Screen::DrawPicture(const std::string &phone_path, int x, int y) {

@@ -27,7 +27,7 @@ class DownloadEngineTest : public testing_support::ProgramTest {
         server_ = std::make_unique<testing_support::TestServer>(www_);
     }
     testing_support::TestServer &server() { return *server_; }
-    std::string Downloaded(const std::string &name) const {
+    std::string Downloaded(const std::string &name) {
         return ReadHostFile(HostFile(4, "ZBin/Pelkan/Downloads/" + name));
     }
     bool HasDownloaded(const std::string &name) const {

@@ -52,7 +52,10 @@ class PhoneTest : public ::testing::Test {
     std::string HostFile(int drive, const std::string &relative) const {
         return folder_.path() + "/" + std::to_string(drive) + "/" + relative;
     }
-    static std::string ReadHostFile(const std::string &path) {
+    // What the phone holds back for its files goes to the host first, as a card reader would
+    // see the card once the phone has written it out.
+    std::string ReadHostFile(const std::string &path) {
+        phone_->files().WriteBehind();
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -1,0 +1,107 @@
+// The download engine and the phone in one process, without screens: one download of a URL (or a
+// queue file of N downloads saved and loaded), for profiling the path a download takes.
+// Usage: engine_bench download ROOT URL
+//        engine_bench queue ROOT COUNT
+#include "common/lang_pack.h"
+#include "core/config.h"
+#include "core/daemon.h"
+#include "download/download.h"
+#include "download/download_handler.h"
+#include "phone/phone.h"
+#include "platform/platform.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+char *Text(const std::string &text) {
+    char *copy = static_cast<char *>(fw_malloc(text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void StartProgram() {
+    pelkan::InitConfig();
+    pelkan::daemon = new pelkan::PelkanDaemon();
+    pelkan::daemon->Create();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: engine_bench download ROOT URL | queue ROOT COUNT\n");
+        return 2;
+    }
+    std::string mode = argv[1];
+    phone::PhoneOptions options;
+    options.root = argv[2];
+    options.clock = phone::ClockKind::Real;
+    phone::Phone phone(options);
+    StartProgram();
+    phone.kernel().RunUntilIdle();
+    auto start = std::chrono::steady_clock::now();
+    double cpu_start = CpuSeconds();
+    if (mode == "download") {
+        pelkan::Download *download = nullptr;
+        phone.kernel().PostToInterface([&] {
+            download = new pelkan::Download();
+            download->url = Text(argv[3]);
+            download->save_to = Text(pelkan::CFG_DOWNLOADS_FOLDER);
+            download->StartDownload();
+        });
+        bool ended = phone.kernel().RunUntilCondition(
+            [&] {
+                return download && (download->state == pelkan::DOWNLOAD_COMPLETED ||
+                                    download->state == pelkan::DOWNLOAD_ERROR);
+            },
+            phone.clock().Now() + 3600 * phone::kTicksPerSecond);
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf(
+            "download %s: %s, %u bytes, wall %.3f s, cpu %.3f s, peak rss %ld KiB\n", argv[3],
+            ended && download->state == pelkan::DOWNLOAD_COMPLETED ? "completed" : "failed",
+            download ? download->downloaded : 0, wall, CpuSeconds() - cpu_start, PeakKilobytes());
+        return ended ? 0 : 1;
+    }
+    int count = std::atoi(argv[3]);
+    for (int i = 0; i < count; ++i) {
+        auto *d = new pelkan::Download();
+        std::string name = "file" + std::to_string(i) + ".bin";
+        d->url = Text("http://127.0.0.1:8080/" + name);
+        d->file_name = Text(name);
+        d->save_to = Text(pelkan::CFG_DOWNLOADS_FOLDER);
+        d->full_name = Text(std::string(pelkan::CFG_DOWNLOADS_FOLDER) + name);
+        d->state = pelkan::DOWNLOAD_STOPPED;
+    }
+    auto save_start = std::chrono::steady_clock::now();
+    pelkan::DownloadHandler::Top->SaveQueue();
+    double save =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - save_start).count();
+    auto load_start = std::chrono::steady_clock::now();
+    auto *loaded = new pelkan::DownloadHandler();
+    double load =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - load_start).count();
+    std::printf("queue of %d: save %.4f s, load %.4f s (%d loaded)\n", count, save, load,
+                loaded->GetNumOfDownloads());
+    return 0;
+}
