@@ -40,6 +40,7 @@ Phone::Phone(PhoneOptions options)
       screen_(options_.screen_width, options_.screen_height, files_), guis_(trace_) {
     current_ = this;
     network_ = MakeNetwork(options_, kernel_, trace_);
+    gui_controller_ = std::make_unique<GuiController>(*this);
     // A new phone has the folders every phone has: programs live in ZBin, settings in ZBin\etc.
     for (const char *folder : {"0:\\ZBin", "0:\\ZBin\\etc", "4:\\ZBin", "4:\\ZBin\\etc"}) {
         unsigned err = 0;

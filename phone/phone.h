@@ -5,6 +5,7 @@
 #include "phone/apps/phone_apps.h"
 #include "phone/apps/phone_state.h"
 #include "phone/fs/file_system.h"
+#include "phone/gui/gui_controller.h"
 #include "phone/gui/gui_stack.h"
 #include "phone/kernel/clock.h"
 #include "phone/kernel/kernel.h"
@@ -54,6 +55,7 @@ class Phone {
     PhoneState &state() { return state_; }
     Screen &screen() { return screen_; }
     GuiStack &guis() { return guis_; }
+    GuiController &gui_controller() { return *gui_controller_; }
     PhoneApps &apps() { return *apps_; }
     Network &network() { return *network_; }
 
@@ -73,6 +75,7 @@ class Phone {
     PhoneState state_;
     Screen screen_;
     GuiStack guis_;
+    std::unique_ptr<GuiController> gui_controller_;
     // Last: its processes and GUIs go before the screen and the stack they live in.
     std::unique_ptr<PhoneApps> apps_;
 };

@@ -1,7 +1,9 @@
 // Every firmware service a program may call.
 #pragma once
 
+#include "apps.h"
 #include "files.h"
+#include "gui.h"
 #include "memory.h"
 #include "net.h"
 #include "notify.h"

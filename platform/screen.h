@@ -5,7 +5,8 @@
 
 #include "types.h"
 
-// A GUI as the firmware keeps it; programs look at no field but through services.
+// A GUI as the firmware keeps it (gui.h). Programs look at no field of a GUI the firmware made:
+// only at the records of GUIs they draw themselves.
 struct GUI;
 
 // Sent to every process each time the idle screen has redrawn itself (once a second while it is
@@ -29,8 +30,6 @@ int fw_gui_is_top(int gui_id);
 GUI *fw_top_gui(void);
 // 0x14F: the data of item `item` of a GUI, or null when it has none.
 void *fw_gui_item_data(GUI *gui, int item);
-// 0x196: redraws the GUI on top now, as after a change of what it shows.
-void fw_redraw_screen(void);
 // 0x22: width in pixels of the PNG file at `path`; 0 when it cannot be read.
 int fw_image_width(const char *path);
 // 0x21: height in pixels of the PNG file at `path`; 0 when it cannot be read.

@@ -19,8 +19,10 @@ void fw_ws_truncate(WSHDR *ws, int length);
 int fw_ws_append_char(WSHDR *ws, int character);
 // 0x1D: inserts one character before position `position` (1-based); returns the new length or -1.
 int fw_ws_insert_char(WSHDR *ws, int character, int position);
-// Length in characters of a wide string.
+// 0x123: length in characters of a wide string.
 int fw_ws_length(const WSHDR *ws);
+// 0x121: appends the characters of `from` to `ws`, cut at its room; returns the new length.
+int fw_ws_append(WSHDR *ws, const WSHDR *from);
 // 0x16C: replaces the contents by an 8-bit text in the firmware's set, at most `max_length`
 // characters.
 int fw_str_to_ws(WSHDR *ws, const char *text, int max_length);

@@ -1,13 +1,379 @@
 #include "ui/list.h"
 
+#include "common/lang_pack.h"
+#include "common/text_helpers.h"
+#include "core/config.h"
+#include "download/download.h"
+#include "download/download_handler.h"
+#include "platform/platform.h"
+#include "ui/placing.h"
+#include "ui/url_input.h"
+
+#include <string.h>
+
 namespace pelkan {
 
-List::List() : gui_id(0) {}
+List *List::Active = nullptr;
 
-List::~List() {}
+namespace {
 
-// FIXME: the list's menu arrives with the phone's menus; until then nothing is shown and the
-// dialog process stays without a GUI.
-void List::Show() {}
+// Soft-key record codes.
+constexpr int SOFTKEY_OPTIONS = 0x18;
+constexpr int SOFTKEY_BACK = 0x01;
+constexpr int SOFTKEY_CENTRE = 0x3D;
+
+SOFTKEY_DESC list_softkeys[] = {{SOFTKEY_OPTIONS, TEXT_NONE},
+                                {SOFTKEY_BACK, TEXT_NONE},
+                                {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
+const SOFTKEYSTAB list_softkeystab = {list_softkeys, 0};
+const int list_softkey_order[] = {0, 1, 2};
+HEADER_DESC list_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+const ML_MENU_DESC list_menu = {8,
+                                list_keyhook,
+                                list_ghook,
+                                nullptr,
+                                list_softkey_order,
+                                &list_softkeystab,
+                                0x211,
+                                list_itemhndl,
+                                nullptr,
+                                nullptr,
+                                0,
+                                1};
+
+SOFTKEY_DESC options_softkeys[] = {{SOFTKEY_OPTIONS, TEXT_NONE},
+                                   {SOFTKEY_BACK, TEXT_NONE},
+                                   {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
+const SOFTKEYSTAB options_softkeystab = {options_softkeys, 0};
+HEADER_DESC options_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+MENUITEM_DESC options_items[9];
+const MENUPROCS_DESC options_procs[9] = {
+    list_options_new_download,       list_options_start_selected,   list_options_stop_selected,
+    list_options_info_selected,      list_options_traffic_selected, list_options_delete_selected,
+    list_options_delete_successfull, list_options_edit_config,      list_options_show_about};
+const MENU_DESC options_menu = {8,
+                                nullptr,
+                                list_options_ghook,
+                                nullptr,
+                                list_softkey_order,
+                                &options_softkeystab,
+                                0x11,
+                                nullptr,
+                                options_items,
+                                options_procs,
+                                9};
+
+// Icon and language text of each options item, by position.
+const int kOptionIcons[9] = {12, 15, 13, 8, 16, 3, 4, 14, 0};
+const int kOptionTexts[9] = {9, 10, 11, 37, 38, 12, 13, 14, 15};
+
+bool IsActive(int state) {
+    return state == DOWNLOAD_WAITING || state == DOWNLOAD_CONNECTING ||
+           state == DOWNLOAD_GETTING_INFO || state == DOWNLOAD_DOWNLOADING;
+}
+
+const void *Icon(int id) {
+    return &IconPack::Active->paths[id];
+}
+
+Download *DownloadUnderCursor(void *gui) {
+    return DownloadHandler::Top->GetDownloadbyN(fw_menu_cursor(gui));
+}
+
+void OpenNewDownloadDialog() {
+    URLInput *input = new URLInput();
+    char url[] = "http://";
+    input->Show(url, nullptr);
+}
+
+void OpenFile(const char *path) {
+    int length = static_cast<int>(strlen(path));
+    WSHDR *ws = fw_ws_alloc(length + 1);
+    fw_str_to_ws(ws, path, length);
+    fw_open_file(ws, nullptr, nullptr);
+    fw_ws_free(ws);
+}
+
+void DiscardInHelper(void *download, void *) {
+    Download *d = static_cast<Download *>(download);
+    if (IsActive(d->state))
+        d->StopDownload();
+    delete d;
+}
+
+ListOptions *OptionsOf(GUI *gui) {
+    return static_cast<ListOptions *>(fw_menu_user_pointer(gui));
+}
+
+void CloseOptions(ListOptions *options) {
+    fw_close_gui(options->gui_id, 1);
+}
+
+} // namespace
+
+List::List() : gui_id(0) {
+    Active = this;
+}
+
+List::~List() {
+    if (Active == this)
+        Active = nullptr;
+}
+
+void List::Show() {
+    patch_header(&list_header, Icon(11), text_word("Pelkan"));
+    list_softkeys[0].label = text_word(lang_text(0));
+    list_softkeys[1].label = text_word(lang_text(3));
+    int count = DownloadHandler::Top ? DownloadHandler::Top->GetNumOfDownloads() : 0;
+    gui_id = fw_create_multiline_menu(&list_menu, &list_header, 0, count, nullptr);
+}
+
+int list_keyhook(void *gui, GUI_MSG *msg) {
+    return List::Active->onKey(gui, msg);
+}
+void list_ghook(void *gui, int cmd) {
+    List::Active->gHook(gui, cmd);
+}
+void list_itemhndl(void *gui, int n, void *) {
+    List::Active->ItemHandler(gui, n);
+}
+
+int List::onKey(void *gui, GUI_MSG *msg) {
+    DownloadHandler *registry = DownloadHandler::Top;
+    if (registry == nullptr)
+        return 0;
+    if (msg->keys == SOFTKEY_CENTRE) {
+        if (DownloadUnderCursor(gui))
+            show_not_available();
+    }
+    if (msg->keys == SOFTKEY_OPTIONS) {
+        ListOptions *options = new ListOptions();
+        options->Show(DownloadUnderCursor(gui));
+    }
+    if (msg->gbsmsg->msg == KEY_PRESS) {
+        Download *d = DownloadUnderCursor(gui);
+        switch (msg->gbsmsg->submess) {
+        case KEY_GREEN:
+            OpenNewDownloadDialog();
+            break;
+        case KEY_HASH:
+            if (d) {
+                discard_download(d);
+                fw_menu_set_item_count(gui, registry->GetNumOfDownloads());
+                fw_redraw_screen();
+            }
+            break;
+        case KEY_STAR:
+            if (d)
+                show_not_available();
+            break;
+        case KEY_DIGIT_0 + 5:
+            if (d && d->state == DOWNLOAD_COMPLETED)
+                OpenFile(d->full_name);
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+void List::gHook(void *gui, int cmd) {
+    if (cmd == GUI_EVENT_FOCUS) {
+        fw_keep_idle_away();
+        if (DownloadHandler::Top)
+            fw_menu_set_item_count(gui, DownloadHandler::Top->GetNumOfDownloads());
+    }
+}
+
+void List::ItemHandler(void *gui, int n) {
+    void *item = fw_menu_multiline_item_new(gui);
+    Download *d = DownloadHandler::Top ? DownloadHandler::Top->GetDownloadbyN(n) : nullptr;
+    WSHDR *first;
+    if (d && d->file_name) {
+        int length = static_cast<int>(strlen(d->file_name));
+        first = fw_menu_string_new(gui, length + 1);
+        fw_str_to_ws(first, d->file_name, length + 1);
+    } else {
+        first = fw_menu_string_new(gui, 32);
+        fw_str_to_ws(first, "No name", 32);
+    }
+    WSHDR *second = fw_menu_string_new(gui, 32);
+    int icon = 9;
+    int state = d ? d->state : DOWNLOAD_WAITING;
+    switch (state) {
+    case DOWNLOAD_ERROR:
+        ascii2ws(second, lang_text(5));
+        icon = 6;
+        break;
+    case DOWNLOAD_CONNECTING:
+        ascii2ws(second, lang_text(32));
+        icon = 15;
+        break;
+    case DOWNLOAD_GETTING_INFO:
+        ascii2ws(second, lang_text(33));
+        icon = 8;
+        break;
+    case DOWNLOAD_DOWNLOADING:
+        wsprintf_bytes(second, d->downloaded);
+        if (d->size != 0) {
+            WSHDR *total = fw_ws_alloc(16);
+            wsprintf_bytes(total, d->downloaded, d->size);
+            for (int i = 1; i <= fw_ws_length(total); ++i)
+                fw_ws_append_char(second, total->wsbody[i]);
+            fw_ws_free(total);
+        }
+        icon = 5;
+        break;
+    case DOWNLOAD_COMPLETED:
+        ascii2ws(second, lang_text(35));
+        icon = 2;
+        break;
+    case DOWNLOAD_STOPPED:
+        ascii2ws(second, lang_text(36));
+        icon = 13;
+        break;
+    default:
+        ascii2ws(second, lang_text(31));
+        icon = 9;
+        break;
+    }
+    fw_menu_item_set_icon(gui, item, Icon(icon));
+    if (d && d->accept_ranges != -1) {
+        fw_ws_insert_char(second, ' ', 1);
+        fw_ws_insert_char(second, d->accept_ranges == 1 ? GLYPH_RESUMES : GLYPH_NO_RESUME, 1);
+    }
+    fw_menu_item_set_texts(gui, item, first, second, n);
+}
+
+void List::wsprintf_bytes(WSHDR *ws, unsigned int n) {
+    if (n < 1024)
+        fw_ws_printf(ws, "%u b", n);
+    else if (n < 1048576)
+        fw_ws_printf(ws, "%u Kb", n / 1024);
+    else
+        fw_ws_printf(ws, "%d.%02d Mb", static_cast<int>(n / 1048576),
+                     static_cast<int>((n % 1048576) * 100ull / 1048576));
+}
+
+void List::wsprintf_bytes(WSHDR *ws, unsigned int loaded, unsigned int total) {
+    int percentage =
+        total ? static_cast<int>(static_cast<unsigned long long>(loaded) * 100 / total) : 0;
+    if (total < 1024)
+        fw_ws_printf(ws, "/%u b, %d%%", total, percentage);
+    else if (total < 1048576)
+        fw_ws_printf(ws, "/%u Kb, %d%%", total / 1024, percentage);
+    else
+        fw_ws_printf(ws, "/%d.%02d Mb, %d%%", static_cast<int>(total / 1048576),
+                     static_cast<int>((total % 1048576) * 100ull / 1048576), percentage);
+}
+
+void discard_download(Download *d) {
+    DownloadHandler::Top->DeleteDownload(d);
+    // The connection is the helper task's to close; the download goes once that is done.
+    fw_run_in_helper(DiscardInHelper, d, nullptr);
+}
+
+ListOptions::ListOptions() : gui_id(0), download(nullptr) {}
+
+void ListOptions::Show(Download *d) {
+    download = d;
+    patch_header_small(&options_header);
+    options_header.text = text_word(lang_text(0));
+    // The items not to show: a count, then their positions.
+    int to_remove[6];
+    if (d == nullptr) {
+        const int none[6] = {5, 1, 2, 3, 5, 6};
+        memcpy(to_remove, none, sizeof none);
+    } else {
+        to_remove[0] = 1;
+        to_remove[1] = IsActive(d->state) ? 1 : 2;
+        if (DownloadHandler::Top->GetNumOfDownloadsByState(DOWNLOAD_COMPLETED) == 0) {
+            to_remove[0] = 2;
+            to_remove[2] = 6;
+        }
+    }
+    for (int i = 0; i < 9; ++i) {
+        options_items[i].icon = Icon(kOptionIcons[i]);
+        options_items[i].text = text_word(lang_text(kOptionTexts[i]));
+        options_items[i].flags = 0;
+    }
+    options_softkeys[0].label = text_word(lang_text(1));
+    options_softkeys[1].label = text_word(lang_text(2));
+    gui_id = fw_create_menu(1, &options_menu, &options_header, 0, 9, this, to_remove);
+}
+
+void list_options_ghook(void *gui, int cmd) {
+    static_cast<ListOptions *>(fw_menu_user_pointer(gui))->gHook(gui, cmd);
+}
+
+void ListOptions::gHook(void *, int cmd) {
+    if (cmd == GUI_EVENT_FOCUS)
+        fw_keep_idle_away();
+    if (cmd == GUI_EVENT_DESTROY)
+        delete this;
+}
+
+void list_options_new_download(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    OpenNewDownloadDialog();
+    CloseOptions(options);
+}
+
+void list_options_start_selected(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    if (options->download)
+        fw_run_in_helper(_start_download, options->download, nullptr);
+    CloseOptions(options);
+}
+
+void list_options_stop_selected(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    if (options->download)
+        options->download->StopDownload();
+    CloseOptions(options);
+}
+
+void list_options_info_selected(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    show_not_available();
+    CloseOptions(options);
+}
+
+void list_options_traffic_selected(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    show_not_available();
+    CloseOptions(options);
+}
+
+void list_options_delete_selected(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    if (options->download)
+        discard_download(options->download);
+    CloseOptions(options);
+}
+
+void list_options_delete_successfull(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    while (Download *d = DownloadHandler::Top->GetDownloadByState(DOWNLOAD_COMPLETED))
+        discard_download(d);
+    CloseOptions(options);
+}
+
+void list_options_edit_config(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    int length = static_cast<int>(strlen(successed_config_filename));
+    WSHDR *ws = fw_ws_alloc(length);
+    fw_str_to_ws(ws, successed_config_filename, length);
+    fw_open_file(ws, nullptr, nullptr);
+    fw_ws_free(ws);
+    CloseOptions(options);
+}
+
+void list_options_show_about(GUI *gui) {
+    ListOptions *options = OptionsOf(gui);
+    fw_message_box(MSGBOX_STAYS, "Pelkan Downloader\nCompiled:\n" __DATE__ "\n" __TIME__);
+    CloseOptions(options);
+}
 
 } // namespace pelkan

@@ -1,14 +1,204 @@
 #include "ui/url_input.h"
 
+#include "common/lang_pack.h"
+#include "common/text_helpers.h"
+#include "core/config.h"
+#include "core/dialog.h"
+#include "download/download.h"
+#include "http/url.h"
+#include "platform/platform.h"
+#include "ui/placing.h"
+
+#include <string.h>
+
 namespace pelkan {
 
-URLInput::URLInput() {}
+namespace {
+
+constexpr int SOFTKEY_LEFT = 0x18;
+constexpr int SOFTKEY_RIGHT = 0x01;
+constexpr int SOFTKEY_CENTRE = 0x3D;
+constexpr int SOFTKEY_OK = 0xFFF;
+constexpr int SOFTKEY_CANCEL = 0xFF0;
+
+char kOkLabel[] = "OK";
+
+SOFTKEY_DESC urlinput_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
+                                    {SOFTKEY_RIGHT, text_word(kOkLabel)},
+                                    {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
+const SOFTKEYSTAB urlinput_softkeystab = {urlinput_softkeys, 0};
+const SOFTKEY_DESC urlinput_ok = {SOFTKEY_OK, text_word(kOkLabel)};
+SOFTKEY_DESC urlinput_cancel = {SOFTKEY_CANCEL, TEXT_NONE};
+HEADER_DESC urlinput_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+
+void urlinput_locret() {}
+
+INPUTDIA_DESC urlinput_desc = {1,
+                               urlinput_onkey,
+                               urlinput_ghook,
+                               urlinput_locret,
+                               0,
+                               &urlinput_softkeystab,
+                               {0, 0, 0, 0},
+                               4,
+                               100,
+                               101,
+                               0,
+                               0,
+                               0x40000000};
+
+int AddControl(void *queue, int type, WSHDR *text, int max_length) {
+    EDITCONTROL control;
+    fw_control_prepare(&control);
+    fw_control_construct(&control, type, EDIT_FLAG_DEFAULT, text, max_length);
+    return fw_control_queue_add(queue, &control);
+}
+
+int AddCaption(void *queue, WSHDR *ws, const char *text) {
+    ascii2ws(ws, text);
+    return AddControl(queue, EDIT_TYPE_CAPTION, ws, static_cast<int>(strlen(text)));
+}
+
+// The control's text as 8-bit text, or none when it is empty.
+char *ControlText(GUI *gui, int position) {
+    EDITCONTROL control;
+    if (!fw_dialog_get_control(gui, position, &control) || fw_ws_length(control.text) == 0)
+        return nullptr;
+    char *text = static_cast<char *>(fw_malloc(static_cast<size_t>(control.max_length) + 1));
+    fw_ws_to_str(control.text, text, control.max_length);
+    return text;
+}
+
+} // namespace
+
+URLInput::URLInput() : url_item(0), folder_item(0), name_item(0), referer_item(0), cookie_item(0) {}
 
 URLInput::~URLInput() {}
 
-// FIXME: the dialog arrives with the phone's input dialogs; until then the URL is dropped here.
-void URLInput::Show(char *, char *) {
-    delete this;
+void URLInput::Show(char *url, char *referer) {
+    WSHDR *ws = fw_ws_alloc(512);
+    void *queue = fw_control_queue_new(fw_malloc_address(), fw_free_address());
+    AddCaption(queue, ws, "URL:");
+    URL_unescape(url);
+    fw_utf8_to_ws(ws, url, 511);
+    url_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 511);
+    AddCaption(queue, ws, lang_text(40));
+    fw_str_to_ws(ws, CFG_DOWNLOADS_FOLDER, 511);
+    folder_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 511);
+    AddCaption(queue, ws, lang_text(41));
+    fw_ws_truncate(ws, 0);
+    name_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 256);
+    AddCaption(queue, ws, "Referer:");
+    ascii2ws(ws, referer ? referer : "");
+    referer_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 256);
+    AddCaption(queue, ws, "Cookies:");
+    fw_ws_truncate(ws, 0);
+    cookie_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 1024);
+    fw_ws_free(ws);
+    patch_header(&urlinput_header, &IconPack::Active->paths[12], text_word(lang_text(9)));
+    patch_input(&urlinput_desc);
+    urlinput_softkeys[0].label = text_word(lang_text(4));
+    fw_create_input_dialog(&urlinput_desc, &urlinput_header, queue, 1, this);
+}
+
+int urlinput_onkey(GUI *gui, GUI_MSG *msg) {
+    return static_cast<URLInput *>(fw_dialog_user_pointer(gui))->onKey(gui, msg);
+}
+
+void urlinput_ghook(GUI *gui, int cmd) {
+    static_cast<URLInput *>(fw_dialog_user_pointer(gui))->gHook(gui, cmd);
+}
+
+int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
+    if (msg->keys == SOFTKEY_CANCEL)
+        return 1;
+    if (msg->keys == SOFTKEY_OK) {
+        EDITCONTROL control;
+        if (!fw_dialog_get_control(gui, url_item, &control) || fw_ws_length(control.text) == 0) {
+            fw_show_message(1, lang_text(45));
+            return 0;
+        }
+        // Room for every character in UTF-8, so that a long address is never cut.
+        int room = control.max_length * 3;
+        char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
+        int length = fw_ws_to_utf8(control.text, utf8, room);
+        if (length < 8) {
+            fw_show_message(1, lang_text(45));
+            fw_free(utf8);
+            return 0;
+        }
+        char *folder = ControlText(gui, folder_item);
+        if (folder == nullptr) {
+            fw_show_message(1, lang_text(46));
+            fw_free(utf8);
+            return 0;
+        }
+        char *url = copy_text(utf8);
+        fw_free(utf8);
+        Download *d = new Download();
+        d->url = url;
+        d->save_to = folder;
+        if (char *name = ControlText(gui, name_item)) {
+            d->file_name = name;
+            d->name_given = 1;
+        }
+        d->referer = ControlText(gui, referer_item);
+        d->cookie = ControlText(gui, cookie_item);
+        d->StartDownload();
+        if (!CFG_CLOSE_GUI)
+            return 1;
+        if (PelkanDialog::Active)
+            PelkanDialog::Active->Close();
+        return 0;
+    }
+    if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER) {
+        int focused = fw_dialog_focused_position(gui);
+        if (focused == url_item) {
+            fw_dialog_options_menu(gui, input_options_select_bookmark, gui, 1);
+            return -1;
+        }
+        if (focused == folder_item) {
+            fw_dialog_options_menu(gui, input_options_select_folder, gui, 1);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void URLInput::gHook(GUI *gui, int cmd) {
+    if (cmd == GUI_EVENT_FOCUS)
+        fw_keep_idle_away();
+    if (cmd == GUI_EVENT_DESTROY) {
+        delete this;
+        return;
+    }
+    if (cmd == GUI_EVENT_REDRAW) {
+        if (urlinput_cancel.label == TEXT_NONE)
+            urlinput_cancel.label = text_word(lang_text(4));
+        fw_dialog_set_softkey(gui, &urlinput_ok, 0);
+        EDITCONTROL control;
+        if (!fw_dialog_focused_edit(gui, &control) || fw_ws_length(control.text) == 0 ||
+            fw_dialog_cursor_position(gui) == 1)
+            fw_dialog_set_softkey(gui, &urlinput_cancel, 1);
+    }
+}
+
+void input_options_select_bookmark(USR_MENU_ITEM *item) {
+    if (item->cur_item != 0)
+        return;
+    if (item->type == USR_MENU_ITEM_TEXT)
+        ascii2ws(item->ws, lang_text(7));
+    else if (item->type == USR_MENU_ITEM_CHOSEN)
+        show_not_available();
+}
+
+void input_options_select_folder(USR_MENU_ITEM *item) {
+    if (item->cur_item != 0)
+        return;
+    if (item->type == USR_MENU_ITEM_TEXT)
+        ascii2ws(item->ws, lang_text(8));
+    else if (item->type == USR_MENU_ITEM_CHOSEN)
+        show_not_available();
 }
 
 } // namespace pelkan

@@ -1,5 +1,7 @@
-// The new-download dialog.
+// The new-download dialog: URL, folder, file name, referer and cookie of a new download.
 #pragma once
+
+#include "platform/gui.h"
 
 namespace pelkan {
 
@@ -7,9 +9,22 @@ class URLInput {
   public:
     URLInput();
     ~URLInput();
-    // Opens the dialog pre-filled with the URL and the referer (none allowed); the object
-    // deletes itself when the dialog closes.
+    // Opens the dialog pre-filled with the URL (its escapes decoded in place) and the referer
+    // (none allowed); the object deletes itself when the dialog closes.
     void Show(char *url, char *referer);
+    int onKey(GUI *gui, GUI_MSG *msg);
+    void gHook(GUI *gui, int cmd);
+
+    int url_item;
+    int folder_item;
+    int name_item;
+    int referer_item;
+    int cookie_item;
 };
+
+int urlinput_onkey(GUI *gui, GUI_MSG *msg);
+void urlinput_ghook(GUI *gui, int cmd);
+void input_options_select_bookmark(USR_MENU_ITEM *item);
+void input_options_select_folder(USR_MENU_ITEM *item);
 
 } // namespace pelkan

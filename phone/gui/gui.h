@@ -12,8 +12,12 @@
 namespace phone {
 
 enum class GuiKind {
-    Idle,   // the idle screen with its icon bar
-    Custom, // drawn by its owner
+    Idle,       // the idle screen with its icon bar
+    Custom,     // drawn by its owner
+    Menu,       // menus (phone/gui/menu.h)
+    Dialog,     // input dialogs (phone/gui/input_dialog.h)
+    MessageBox, // message boxes (phone/gui/message_box.h)
+    Program,    // a program's own GUI record (phone/gui/program_gui.h)
 };
 
 class Gui {
@@ -28,8 +32,9 @@ class Gui {
     int id() const { return id_; }
     int owner() const { return owner_; }
     GuiKind kind() const { return kind_; }
-    // What programs hold for this GUI; they never look inside it.
-    GUI *handle() { return reinterpret_cast<GUI *>(this); }
+    // What programs hold for this GUI; they never look inside it (a program's own GUI is its
+    // record).
+    virtual GUI *handle() { return reinterpret_cast<GUI *>(this); }
 
     // The data of item `item`, or null when the GUI has none (service 0x14F).
     virtual void *ItemData(int) { return nullptr; }

@@ -59,6 +59,22 @@ bool TextRenderer::available(FontWeight weight) {
     return fonts_->Face(weight) != nullptr;
 }
 
+int TextRenderer::Ascent(int pixel_size, FontWeight weight) {
+    FT_Face face = fonts_->Face(weight);
+    if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
+        return 0;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
+    return static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+}
+
+int TextRenderer::LineHeight(int pixel_size, FontWeight weight) {
+    FT_Face face = fonts_->Face(weight);
+    if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
+        return 0;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
+    return static_cast<int>((face->size->metrics.height + 63) >> 6);
+}
+
 int TextRenderer::Measure(const std::u16string &text, int pixel_size, FontWeight weight) {
     FT_Face face = fonts_->Face(weight);
     if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)

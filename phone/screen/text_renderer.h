@@ -20,6 +20,10 @@ class TextRenderer {
 
     // False when no font could be loaded.
     bool available(FontWeight weight = FontWeight::Regular);
+    // Distance from a line's top to its baseline, and from one line's top to the next, in pixels
+    // at that size (0 without a font).
+    int Ascent(int pixel_size, FontWeight weight = FontWeight::Regular);
+    int LineHeight(int pixel_size, FontWeight weight = FontWeight::Regular);
     // Width in pixels of the text at that size.
     int Measure(const std::u16string &text, int pixel_size,
                 FontWeight weight = FontWeight::Regular);

@@ -204,6 +204,13 @@ int fw_ws_length(const WSHDR *ws) {
     return ws == nullptr || ws->wsbody == nullptr ? 0 : ws->wsbody[0];
 }
 
+int fw_ws_append(WSHDR *ws, const WSHDR *from) {
+    if (ws == nullptr || ws->wsbody == nullptr)
+        return 0;
+    SetWideStringText(ws, WideStringText(ws) + WideStringText(from));
+    return fw_ws_length(ws);
+}
+
 int fw_str_to_ws(WSHDR *ws, const char *text, int max_length) {
     if (ws == nullptr)
         return 0;

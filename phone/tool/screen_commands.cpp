@@ -35,6 +35,8 @@ bool ShotCommand(Phone &phone, const std::vector<std::string> &words, std::strin
         return false;
     }
     phone.kernel().RunUntilIdle();
+    // The picture is of the screen as it stands now, not as it was last painted.
+    phone.gui_controller().PaintNow();
     if (!phone.screen().WriteShot(words[1], error))
         return false;
     phone.trace().Add("screen", "shot " + words[1]);

@@ -1,10 +1,18 @@
 #include "phone/tool/script.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+// GCC 12 under the sanitizers warns of an uninitialised member deep inside std::regex.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 #include <unistd.h>
 
 namespace phone {
@@ -73,6 +81,7 @@ bool CopyFolderIn(FileSystem &files, const fs::path &source, const std::string &
 ScriptRunner::ScriptRunner(Phone &phone) : phone_(phone) {
     AddNetworkCommands(*this, phone_);
     AddScreenCommands(*this, phone_);
+    AddGuiCommands(*this, phone_);
     AddCommand("install", [this](auto &words, auto &error) { return Install(words, error); });
     AddCommand("ipc", [this](auto &words, auto &error) { return Ipc(words, error); });
     AddCommand("wait", [this](auto &words, auto &error) { return Wait(words, error); });
@@ -111,6 +120,9 @@ ScriptRunner::ScriptRunner(Phone &phone) : phone_(phone) {
         phone_.files().SetDriveState(4, found->second);
         phone_.trace().Add("phone", "card " + words[1]);
         return true;
+    });
+    AddCommand("wait-file", [this](const std::vector<std::string> &words, std::string &error) {
+        return WaitFile(words, error);
     });
     AddCommand("quota", [this](const std::vector<std::string> &words, std::string &error) {
         int drive = 0;
@@ -162,6 +174,8 @@ std::vector<std::string> ScriptRunner::HelpLines() {
         "ipc NAME SUB [TEXT [TEXT2]] send an inter-process message as another application;",
         "                           TEXT2 follows TEXT's terminating NUL",
         "wait SECONDS               let the phone run",
+        "wait-file PATH REGEX [SECONDS] run until the phone file PATH matches REGEX (ECMAScript),",
+        "                           looked at a few times a second; 60 seconds unless given",
         "trace on|off               print the firmware's side effects as they happen",
         "card on|off|readonly       insert, remove or write-protect the memory card",
         "quota DRIVE BYTES|off      limit a drive's size, so that it can fill up",
@@ -173,6 +187,8 @@ std::vector<std::string> ScriptRunner::HelpLines() {
         "                           silent (120), before the phone drops it",
     };
     for (std::string &line : ScreenCommandHelpLines())
+        lines.push_back(std::move(line));
+    for (std::string &line : GuiCommandHelpLines())
         lines.push_back(std::move(line));
     lines.push_back("quit                       stop");
     return lines;
@@ -288,6 +304,46 @@ bool ScriptRunner::Ipc(const std::vector<std::string> &words, std::string &error
                                 kept_.back().data(), nullptr);
     phone_.kernel().RunUntilIdle();
     return true;
+}
+
+bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &error) {
+    double seconds = 60;
+    if (words.size() < 3 || words.size() > 4 ||
+        (words.size() == 4 && !ParseSeconds(words[3], seconds))) {
+        error = "usage: wait-file PATH REGEX [SECONDS]";
+        return false;
+    }
+    std::regex pattern;
+    try {
+        pattern = std::regex(words[2], std::regex::ECMAScript);
+    } catch (const std::regex_error &failure) {
+        error = std::string("not a regular expression: ") + failure.what();
+        return false;
+    }
+    const std::string &path = words[1];
+    auto matches = [&] {
+        phone_.files().WriteBehind();
+        std::string host = phone_.files().HostPath(path);
+        std::ifstream in(host, std::ios::binary);
+        if (host.empty() || !in)
+            return false;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::regex_search(text, pattern);
+    };
+    // The file is looked at a few times a second of real time, not after every unit of work.
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    auto condition = [&] {
+        auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(100))
+            return false;
+        last = now;
+        return matches();
+    };
+    uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);
+    if (phone_.kernel().RunUntilCondition(condition, phone_.clock().Now() + ticks) || matches())
+        return true;
+    error = "no match in " + path + " within " + (words.size() == 4 ? words[3] : "60") + " seconds";
+    return false;
 }
 
 bool ScriptRunner::Wait(const std::vector<std::string> &words, std::string &error) {

@@ -36,6 +36,7 @@ class ScriptRunner {
     bool Install(const std::vector<std::string> &words, std::string &error);
     bool Ipc(const std::vector<std::string> &words, std::string &error);
     bool Wait(const std::vector<std::string> &words, std::string &error);
+    bool WaitFile(const std::vector<std::string> &words, std::string &error);
 
     Phone &phone_;
     std::map<std::string, Command> commands_;
@@ -51,6 +52,10 @@ void AddNetworkCommands(ScriptRunner &runner, Phone &phone);
 // screen_commands.cpp, and their lines for --help.
 void AddScreenCommands(ScriptRunner &runner, Phone &phone);
 std::vector<std::string> ScreenCommandHelpLines();
+
+// The GUI's commands (key, type, wait-until), in gui_commands.cpp, and their lines for --help.
+void AddGuiCommands(ScriptRunner &runner, Phone &phone);
+std::vector<std::string> GuiCommandHelpLines();
 
 // Where the built programs and their assets are: beside the phonesim executable.
 std::string BuildOutputFolder();

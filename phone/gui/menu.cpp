@@ -1,0 +1,420 @@
+#include "phone/gui/menu.h"
+
+#include "phone/gui/gui_controller.h"
+#include "phone/gui/input_dialog.h"
+#include "phone/phone.h"
+#include "phone/screen/firmware_text.h"
+#include "phone/text/wide_string.h"
+#include "platform/text.h"
+
+#include <algorithm>
+
+namespace phone {
+
+namespace {
+
+constexpr int kOneLineRow = 30;
+constexpr int kTwoLineRow = 42;
+constexpr int kSmallRow = 26;
+constexpr int kOptionsItemLength = 63;
+
+const char kSelectLabel[] = "Select";
+const char kBackLabel[] = "Back";
+const SOFTKEY_DESC kOptionsSoftKeys[] = {
+    {0x18, reinterpret_cast<intptr_t>(kSelectLabel)},
+    {0x01, reinterpret_cast<intptr_t>(kBackLabel)},
+    {0x3D, PICTURE_SOFTKEY_STANDARD},
+};
+
+} // namespace
+
+// ---- MenuGui
+// ---------------------------------------------------------------------------------------
+
+MenuGui::~MenuGui() {
+    for (WSHDR *ws : strings_)
+        fw_ws_free(ws);
+}
+
+int MenuGui::RowHeight() const {
+    if (small_)
+        return kSmallRow;
+    return two_lines_ ? kTwoLineRow : kOneLineRow;
+}
+
+void MenuGui::SetCursor(int item) {
+    cursor_ = std::clamp(item, 0, std::max(count_ - 1, 0));
+}
+
+void MenuGui::SetCount(int count) {
+    count_ = std::max(count, 0);
+    SetCursor(cursor_);
+    loaded_.clear();
+}
+
+void MenuGui::Scroll(int visible_rows) {
+    visible_rows = std::max(visible_rows, 1);
+    if (cursor_ < first_visible_)
+        first_visible_ = cursor_;
+    if (cursor_ >= first_visible_ + visible_rows)
+        first_visible_ = cursor_ - visible_rows + 1;
+    first_visible_ = std::clamp(first_visible_, 0, std::max(count_ - visible_rows, 0));
+}
+
+void *MenuGui::NewItem() {
+    drafts_.push_back(std::make_unique<Draft>());
+    return drafts_.back().get();
+}
+
+WSHDR *MenuGui::NewString(int length) {
+    WSHDR *ws = fw_ws_alloc(std::clamp(length, 0, 0xFFFF));
+    if (ws)
+        strings_.push_back(ws);
+    return ws;
+}
+
+void MenuGui::SetItemIcon(void *item, const void *icon) {
+    for (auto &draft : drafts_)
+        if (draft.get() == item)
+            draft->icon = icon;
+}
+
+void MenuGui::SetItemTexts(void *item, const WSHDR *first, const WSHDR *second, int n) {
+    if (n < 0 || n >= count_)
+        return;
+    Row row;
+    for (auto &draft : drafts_)
+        if (draft.get() == item)
+            row.icon = IconPath(draft->icon);
+    // Read now: a text that is not a menu string may be gone once the handler returns.
+    row.first = WideStringText(first);
+    row.second = WideStringText(second);
+    loaded_[n] = std::move(row);
+}
+
+void MenuGui::BeginItems() {
+    drafts_.clear();
+}
+
+void MenuGui::EndItems() {
+    drafts_.clear();
+    for (WSHDR *ws : strings_)
+        fw_ws_free(ws);
+    strings_.clear();
+}
+
+void MenuGui::Paint(Bitmap &target) {
+    GuiController &guis = controller();
+    FirmwareText &text = guis.text();
+    Screen &screen = guis.phone().screen();
+    const int width = target.width();
+    const int bottom_limit = target.height() - look::kSoftKeyBarHeight;
+    Header header = MenuHeader();
+    const int row_height = RowHeight();
+
+    Rect list;
+    if (small_) {
+        // The screen below stays visible around the menu, shaded.
+        target.BlendArea(Rect{0, 0, width, bottom_limit}, look::kShade);
+        Rect band = header.area;
+        if (band.empty())
+            band = Rect{3, look::kHeaderHeight, width - 5, look::kHeaderHeight + 18};
+        int rows = std::max(1, std::min(count_, (bottom_limit - band.bottom - 4) / row_height));
+        list = Rect{band.left, band.bottom, band.right,
+                    std::min(bottom_limit, band.bottom + rows * row_height + 4)};
+        target.Fill(Rect{band.left - 1, band.top - 1, band.right + 1, list.bottom + 1},
+                    MakePixel(10, 20, 40));
+        look::PaintHeader(target, screen, text, band, {}, header.title, header.second,
+                          look::kSmallHeaderFont);
+        target.Fill(list, look::kPaper);
+        list.top += 2;
+        list.bottom -= 2;
+    } else {
+        Rect band = header.area;
+        if (band.empty())
+            band = Rect{0, 0, width, look::kHeaderHeight + 1};
+        target.Fill(Rect{0, 0, width, bottom_limit}, look::kPaper);
+        look::PaintHeader(target, screen, text, band, header.icon, header.title, header.second,
+                          look::kHeaderFont);
+        list = Rect{0, band.bottom, width, bottom_limit};
+    }
+
+    int visible_rows = std::max(1, list.height() / row_height);
+    Scroll(visible_rows);
+    dump_.clear();
+    dump_.push_back(DumpText(header.title));
+
+    int last = std::min(count_, first_visible_ + visible_rows);
+    bool scrollbar = count_ > visible_rows;
+    int right_edge = list.right - (scrollbar ? 5 : 0);
+    for (int n = first_visible_; n < last; ++n) {
+        Row row = LoadRow(n);
+        if (closing)
+            return;
+        int top = list.top + (n - first_visible_) * row_height;
+        Rect area{list.left, top, right_edge, top + row_height};
+        bool selected = n == cursor_;
+        if (selected)
+            look::Gradient(target, area, MakePixel(64, 134, 216), look::kSelection);
+        else
+            target.Fill(Rect{area.left + 4, area.bottom - 1, area.right - 4, area.bottom},
+                        look::kSeparator);
+        int x = area.left + 5;
+        if (ShowsIcons()) {
+            int side = std::min(look::kIconSide, row_height - 4);
+            look::PaintIcon(target, screen, row.icon, x, top + (row_height - side) / 2, side);
+            x += side + 6;
+        }
+        Pixel ink = selected ? look::kSelectionInk : look::kInk;
+        Pixel muted = selected ? MakePixel(220, 232, 248) : look::kMutedInk;
+        int room = std::max(0, area.right - 4 - x);
+        int font = small_ ? 1 : look::kItemFont;
+        if (two_lines_) {
+            int first_height = text.LineHeight(font);
+            int second_height = text.LineHeight(look::kSecondLineFont);
+            int first_top = top + (row_height - first_height - second_height) / 2;
+            text.DrawLine(target, x, first_top, text.Fit(row.first, font, room), font, ink, area);
+            text.DrawLine(target, x, first_top + first_height,
+                          text.Fit(row.second, look::kSecondLineFont, room), look::kSecondLineFont,
+                          muted, area);
+        } else {
+            int line_top = top + (row_height - text.LineHeight(font)) / 2;
+            text.DrawLine(target, x, line_top, text.Fit(row.first, font, room), font, ink, area);
+        }
+        std::string line = (selected ? "> " : "  ") + DumpText(row.first);
+        if (two_lines_)
+            line += " | " + DumpText(row.second);
+        dump_.push_back(line);
+    }
+    if (count_ == 0) {
+        std::u16string empty = u"Empty";
+        int line_top =
+            list.top +
+            (std::min(list.height(), 3 * row_height) - text.LineHeight(look::kItemFont)) / 2;
+        text.DrawLine(target, list.left + (list.width() - text.Width(empty, look::kItemFont)) / 2,
+                      line_top, empty, look::kItemFont, look::kMutedInk, list);
+    }
+    if (scrollbar) {
+        Rect track{list.right - 4, list.top + 2, list.right - 1, list.bottom - 2};
+        target.Fill(track, look::kSeparator);
+        int thumb_top = track.top + track.height() * first_visible_ / count_;
+        int thumb_bottom = track.top + track.height() * last / count_;
+        target.Fill(Rect{track.left, thumb_top, track.right, std::max(thumb_bottom, thumb_top + 4)},
+                    look::kMutedInk);
+    }
+
+    SoftKeyLabels labels = LabelsOf(SoftKey(0), SoftKey(1), SoftKey(2));
+    look::PaintSoftKeys(target, text, labels);
+    dump_.push_back(SoftKeyDumpLine(labels));
+}
+
+void MenuGui::HandleKey(const GBS_MSG &key) {
+    bool press = key.msg == KEY_PRESS;
+    int keys = 0;
+    if (press) {
+        int position = key.submess == KEY_SOFT_LEFT    ? 0
+                       : key.submess == KEY_SOFT_RIGHT ? 1
+                       : key.submess == KEY_ENTER      ? 2
+                                                       : -1;
+        if (position >= 0)
+            if (const SOFTKEY_DESC *record = SoftKey(position))
+                keys = record->code;
+    }
+    GUI_MSG msg{&key, keys};
+    int answer = KeyHook(msg);
+    if (closing)
+        return;
+    if (answer == 1) {
+        controller().Close(id(), true);
+        return;
+    }
+    if (answer == -1 || !press)
+        return;
+    switch (key.submess) {
+    case KEY_NAV_UP:
+        if (count_ > 0)
+            SetCursor(cursor_ == 0 ? count_ - 1 : cursor_ - 1);
+        break;
+    case KEY_NAV_DOWN:
+        if (count_ > 0)
+            SetCursor(cursor_ + 1 >= count_ ? 0 : cursor_ + 1);
+        break;
+    case KEY_SOFT_LEFT:
+    case KEY_ENTER:
+        if (count_ > 0)
+            Choose(cursor_);
+        break;
+    case KEY_SOFT_RIGHT:
+    case KEY_RED:
+        controller().Close(id(), true);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- ProgramMenu
+// -----------------------------------------------------------------------------------
+
+ProgramMenu::ProgramMenu(int owner, GuiController &controller, bool small, const MENU_DESC *desc,
+                         const ML_MENU_DESC *multiline, const HEADER_DESC *header, int count,
+                         void *user_pointer, const int *to_remove)
+    : MenuGui(owner, controller, small, multiline != nullptr), desc_(desc), multiline_(multiline),
+      header_(header), user_pointer_(user_pointer) {
+    Fields fields = Desc();
+    if (fields.itemhandler == nullptr) {
+        // A static menu shows its table without the removed positions.
+        std::vector<int> removed;
+        if (to_remove)
+            for (int i = 1; i <= std::clamp(to_remove[0], 0, 1024); ++i)
+                removed.push_back(to_remove[i]);
+        for (int n = 0; n < std::max(count, 0); ++n)
+            if (std::find(removed.begin(), removed.end(), n) == removed.end())
+                shown_.push_back(n);
+        count = static_cast<int>(shown_.size());
+    }
+    SetCount(count);
+}
+
+ProgramMenu::Fields ProgramMenu::Desc() const {
+    if (multiline_)
+        return Fields{multiline_->onkey,       multiline_->ghook,  multiline_->softkeys,
+                      multiline_->softkeystab, multiline_->flags2, multiline_->itemhandler,
+                      multiline_->items,       multiline_->procs};
+    if (desc_)
+        return Fields{desc_->onkey,  desc_->ghook,       desc_->softkeys, desc_->softkeystab,
+                      desc_->flags2, desc_->itemhandler, desc_->items,    desc_->procs};
+    return Fields{};
+}
+
+MenuGui::Row ProgramMenu::LoadRow(int n) {
+    Fields fields = Desc();
+    if (fields.itemhandler == nullptr) {
+        Row row;
+        int position = n < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(n)] : -1;
+        if (fields.items && position >= 0) {
+            row.first = TextWord(fields.items[position].text);
+            row.icon = IconPath(fields.items[position].icon);
+        }
+        return row;
+    }
+    loaded_.erase(n);
+    BeginItems();
+    controller().Call(*this, [&] { fields.itemhandler(handle(), n, user_pointer_); });
+    EndItems();
+    auto found = loaded_.find(n);
+    return found == loaded_.end() ? Row{} : found->second;
+}
+
+MenuGui::Header ProgramMenu::MenuHeader() const {
+    Header header{};
+    if (header_) {
+        header.area = look::FromCorners(header_->rc);
+        if (header_->rc.x == 0 && header_->rc.y == 0 && header_->rc.x2 == 0 && header_->rc.y2 == 0)
+            header.area = Rect{};
+        header.icon = IconPath(header_->icon);
+        header.title = TextWord(header_->text);
+        header.second = TextWord(header_->second_text);
+    }
+    return header;
+}
+
+const SOFTKEY_DESC *ProgramMenu::SoftKey(int position) const {
+    Fields fields = Desc();
+    const SOFTKEYSTAB *table = fields.softkeystab;
+    if (table == nullptr || table->desc == nullptr)
+        return nullptr;
+    int index = fields.softkeys ? fields.softkeys[position] : position;
+    int count = table->count == 0 ? 3 : table->count;
+    if (index < 0 || index >= count)
+        return nullptr;
+    return &table->desc[index];
+}
+
+bool ProgramMenu::ShowsIcons() const {
+    return (Desc().flags2 & MENU_FLAG_ICONS) != 0;
+}
+
+int ProgramMenu::KeyHook(GUI_MSG &msg) {
+    MENU_KEYHOOK onkey = Desc().onkey;
+    if (onkey == nullptr)
+        return 0;
+    int answer = 0;
+    controller().Call(*this, [&] { answer = onkey(handle(), &msg); });
+    return answer;
+}
+
+void ProgramMenu::Choose(int n) {
+    Fields fields = Desc();
+    if (fields.itemhandler != nullptr || fields.procs == nullptr ||
+        n >= static_cast<int>(shown_.size()))
+        return;
+    MENUPROCS_DESC procedure = fields.procs[shown_[static_cast<size_t>(n)]];
+    if (procedure)
+        controller().Call(*this, [&] { procedure(handle()); });
+}
+
+void ProgramMenu::SendEvent(int cmd) {
+    MENU_GHOOK ghook = Desc().ghook;
+    if (ghook)
+        controller().Call(*this, [&] { ghook(handle(), cmd); });
+}
+
+void ProgramMenu::OnDestroy(bool call_program) {
+    MENU_GHOOK ghook = Desc().ghook;
+    if (call_program && ghook)
+        ghook(handle(), GUI_EVENT_DESTROY);
+}
+
+// ---- DialogOptionsMenu
+// -------------------------------------------------------------------------------
+
+DialogOptionsMenu::DialogOptionsMenu(int owner, GuiController &controller, int dialog_id,
+                                     USR_MENU_HANDLER handler, void *user_pointer, int extra_items)
+    : MenuGui(owner, controller, true, false), dialog_id_(dialog_id), handler_(handler),
+      user_pointer_(user_pointer), extra_items_(std::clamp(extra_items, 0, 64)) {
+    if (handler_ == nullptr)
+        extra_items_ = 0;
+    SetCount(extra_items_ + 1);
+}
+
+MenuGui::Row DialogOptionsMenu::LoadRow(int n) {
+    Row row;
+    if (n >= extra_items_) {
+        row.first = u"Clear text";
+        return row;
+    }
+    WSHDR *ws = fw_ws_alloc(kOptionsItemLength);
+    USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_TEXT, n, ws};
+    controller().Call(*this, [&] { handler_(&item); });
+    row.first = WideStringText(ws);
+    fw_ws_free(ws);
+    return row;
+}
+
+MenuGui::Header DialogOptionsMenu::MenuHeader() const {
+    Header header{};
+    int width = controller().phone().screen().width();
+    header.area = Rect{3, look::kHeaderHeight, width - 5, look::kHeaderHeight + 18};
+    header.title = u"Options";
+    return header;
+}
+
+const SOFTKEY_DESC *DialogOptionsMenu::SoftKey(int position) const {
+    return position >= 0 && position < 3 ? &kOptionsSoftKeys[position] : nullptr;
+}
+
+void DialogOptionsMenu::Choose(int n) {
+    if (n < extra_items_) {
+        WSHDR *ws = fw_ws_alloc(kOptionsItemLength);
+        USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_CHOSEN, n, ws};
+        controller().Call(*this, [&] { handler_(&item); });
+        fw_ws_free(ws);
+    } else if (Gui *dialog = controller().phone().guis().Find(dialog_id_);
+               dialog && dialog->kind() == GuiKind::Dialog) {
+        static_cast<InputDialog *>(dialog)->SetFocusedText(u"");
+    }
+    controller().Close(id(), true);
+}
+
+} // namespace phone

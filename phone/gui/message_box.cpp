@@ -1,0 +1,107 @@
+#include "phone/gui/message_box.h"
+
+#include "phone/gui/gui_controller.h"
+#include "phone/phone.h"
+#include "phone/screen/firmware_text.h"
+#include "phone/screen/shapes.h"
+
+#include <algorithm>
+
+namespace phone {
+
+namespace {
+constexpr int kTextFont = 1;
+constexpr int kTitleFont = 5;
+} // namespace
+
+MessageBox::MessageBox(int owner, GuiController &controller, int flags, std::u16string text)
+    : FirmwareGui(GuiKind::MessageBox, owner, controller), kernel_(controller.phone().kernel()),
+      flags_(flags), text_(std::move(text)) {
+    timer_.owner = this;
+}
+
+MessageBox::~MessageBox() {
+    kernel_.StopTimer(&timer_.timer);
+}
+
+void MessageBox::StartTimer() {
+    if ((flags_ & MSGBOX_STAYS) == 0)
+        kernel_.StartTimer(&timer_.timer, static_cast<uint64_t>(kShownSeconds) * kTicksPerSecond,
+                           OnTimer);
+}
+
+void MessageBox::OnTimer(GBSTMR *timer) {
+    MessageBox *self = reinterpret_cast<Timer *>(timer)->owner;
+    self->controller().Close(self->id(), true);
+}
+
+void MessageBox::HandleKey(const GBS_MSG &key) {
+    if (key.msg == KEY_PRESS)
+        controller().Close(id(), true);
+}
+
+void MessageBox::Paint(Bitmap &target) {
+    FirmwareText &text = controller().text();
+    const int width = target.width();
+    const int bottom_limit = target.height() - look::kSoftKeyBarHeight;
+    target.BlendArea(Rect{0, 0, width, target.height()}, look::kShade);
+
+    const std::u16string title = error() ? u"Error" : u"Message";
+    const int box_width = std::min(width - 24, 220);
+    const int inner = box_width - 24;
+    std::vector<std::u16string> lines = text.Wrap(text_, kTextFont, inner);
+    const int line = text.LineHeight(kTextFont);
+    const int title_height = text.LineHeight(kTitleFont) + 10;
+    const int max_lines = std::max(1, (bottom_limit - 40 - title_height) / line);
+    if (static_cast<int>(lines.size()) > max_lines)
+        lines.resize(static_cast<size_t>(max_lines));
+    const int box_height = title_height + static_cast<int>(lines.size()) * line + 20;
+    const int left = (width - box_width) / 2;
+    const int top = std::max(8, (bottom_limit - box_height) / 2);
+
+    const Pixel stripe = error() ? look::kError : look::kSelection;
+    FillRoundedRect(target, left - 1.0f, top - 1.0f, left + box_width + 1.0f,
+                    top + box_height + 1.0f, 9, MakePixel(0, 0, 0, 90));
+    FillRoundedRect(target, static_cast<float>(left), static_cast<float>(top),
+                    static_cast<float>(left + box_width), static_cast<float>(top + box_height), 8,
+                    look::kFieldPaper);
+    FillRoundedRect(target, static_cast<float>(left), static_cast<float>(top),
+                    static_cast<float>(left + box_width), static_cast<float>(top + title_height), 8,
+                    stripe);
+    target.Fill(Rect{left, top + title_height - 8, left + box_width, top + title_height}, stripe);
+    Rect box{left, top, left + box_width, top + box_height};
+    text.DrawLine(target, left + 12, top + 5, title, kTitleFont, look::kHeaderInk, box);
+    int y = top + title_height + 10;
+    for (const std::u16string &piece : lines) {
+        int x = left + (box_width - text.Width(piece, kTextFont)) / 2;
+        text.DrawLine(target, x, y, piece, kTextFont, look::kInk, box);
+        y += line;
+    }
+
+    SoftKeyLabels labels;
+    labels.left = u"OK";
+    look::PaintSoftKeys(target, text, labels);
+    dump_.clear();
+    dump_.push_back(DumpText(title));
+    size_t start = 0;
+    while (true) {
+        size_t end = text_.find(u'\n', start);
+        dump_.push_back(DumpText(
+            text_.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)));
+        if (end == std::u16string::npos)
+            break;
+        start = end + 1;
+    }
+    dump_.push_back(SoftKeyDumpLine(labels));
+}
+
+int ShowMessageBox(int flags, const std::u16string &text) {
+    GuiController &guis = CurrentGuis();
+    auto box = std::make_unique<MessageBox>(guis.ActingProcess(), guis, flags, text);
+    MessageBox *shown = box.get();
+    int id = guis.Add(std::move(box));
+    shown->StartTimer();
+    return id;
+}
+
+} // namespace phone

@@ -1,0 +1,191 @@
+#include "phone/screen/firmware_text.h"
+
+#include "phone/screen/firmware_glyphs.h"
+#include "phone/text/charset.h"
+
+#include <cstdio>
+
+namespace phone {
+
+namespace {
+
+const FontStyle kFonts[] = {
+    {20, FontWeight::Regular}, {14, FontWeight::Regular}, {14, FontWeight::Bold},
+    {18, FontWeight::Bold},    {15, FontWeight::Regular}, {15, FontWeight::Bold},
+    {12, FontWeight::Regular}, {12, FontWeight::Bold},    {16, FontWeight::Regular},
+    {16, FontWeight::Bold},    {13, FontWeight::Regular}, {12, FontWeight::Regular},
+    {11, FontWeight::Regular},
+};
+
+bool IsPrivateUse(char16_t c) {
+    return c >= 0xE000 && c <= 0xF8FF;
+}
+
+// Runs of ordinary characters between picture characters.
+template <typename OnText, typename OnGlyph>
+void ForEachRun(const std::u16string &text, OnText on_text, OnGlyph on_glyph) {
+    std::u16string run;
+    for (char16_t c : text) {
+        if (c < 0x20)
+            continue;
+        if (IsPictureGlyph(c)) {
+            if (!run.empty())
+                on_text(run);
+            run.clear();
+            on_glyph(c);
+            continue;
+        }
+        run.push_back(c);
+    }
+    if (!run.empty())
+        on_text(run);
+}
+
+} // namespace
+
+FontStyle FirmwareFont(int number) {
+    if (number < 0 || number >= static_cast<int>(std::size(kFonts)))
+        number = 1;
+    return kFonts[number];
+}
+
+std::string DumpText(const std::u16string &text) {
+    std::u16string plain;
+    std::string out;
+    auto flush = [&] {
+        out += Utf16ToUtf8(plain);
+        plain.clear();
+    };
+    for (char16_t c : text) {
+        if (c < 0x20)
+            continue;
+        if (IsPrivateUse(c)) {
+            flush();
+            char code[16];
+            std::snprintf(code, sizeof code, "{U+%04X}", static_cast<unsigned>(c));
+            out += code;
+            continue;
+        }
+        plain.push_back(c);
+    }
+    flush();
+    return out;
+}
+
+int FirmwareText::LineHeight(int font) {
+    FontStyle style = FirmwareFont(font);
+    int height = renderer_.LineHeight(style.pixel_size, style.weight);
+    // Without a font file the layout stays the same; only the glyphs are missing.
+    return height > 0 ? height : style.pixel_size + style.pixel_size / 6;
+}
+
+int FirmwareText::Ascent(int font) {
+    FontStyle style = FirmwareFont(font);
+    int ascent = renderer_.Ascent(style.pixel_size, style.weight);
+    return ascent > 0 ? ascent : style.pixel_size * 15 / 16;
+}
+
+int FirmwareText::GlyphSide(int font) {
+    return FirmwareFont(font).pixel_size;
+}
+
+int FirmwareText::Width(const std::u16string &text, int font) {
+    FontStyle style = FirmwareFont(font);
+    int width = 0;
+    ForEachRun(
+        text,
+        [&](const std::u16string &run) {
+            width += renderer_.Measure(run, style.pixel_size, style.weight);
+        },
+        [&](char16_t) { width += GlyphSide(font) + 1; });
+    return width;
+}
+
+int FirmwareText::DrawLine(Bitmap &target, int x, int top, const std::u16string &text, int font,
+                           Pixel color, const Rect &clip) {
+    Rect area = clip.Intersect(target.bounds());
+    if (area.empty())
+        return Width(text, font);
+    FontStyle style = FirmwareFont(font);
+    int ascent = Ascent(font);
+    int line_height = LineHeight(font);
+    // Glyphs are drawn on a see-through scratch picture of the clip, then laid over the target:
+    // nothing spills out of the clip.
+    Bitmap scratch(area.width(), area.height());
+    int pen = x;
+    ForEachRun(
+        text,
+        [&](const std::u16string &run) {
+            pen += renderer_.Draw(scratch, pen - area.left, top + ascent - area.top, run,
+                                  style.pixel_size, color, style.weight);
+        },
+        [&](char16_t c) {
+            int side = GlyphSide(font);
+            if (const Bitmap *picture = GlyphPicture(c, side))
+                scratch.Draw(*picture, pen - area.left, top + (line_height - side) / 2 - area.top);
+            pen += side + 1;
+        });
+    target.Draw(scratch, area.left, area.top);
+    return pen - x;
+}
+
+std::vector<std::u16string> FirmwareText::Wrap(const std::u16string &text, int font, int width) {
+    std::vector<std::u16string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\n', start);
+        std::u16string paragraph =
+            text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+        if (!paragraph.empty() && paragraph.back() == u'\r')
+            paragraph.pop_back();
+        // Greedy: add words while they fit; a word wider than the line is broken anywhere.
+        std::u16string line;
+        size_t i = 0;
+        while (i < paragraph.size()) {
+            size_t space = paragraph.find(u' ', i);
+            size_t word_end = space == std::u16string::npos ? paragraph.size() : space + 1;
+            std::u16string word = paragraph.substr(i, word_end - i);
+            std::u16string candidate = line + word;
+            std::u16string trimmed = candidate;
+            while (!trimmed.empty() && trimmed.back() == u' ')
+                trimmed.pop_back();
+            if (Width(trimmed, font) <= width) {
+                line = candidate;
+                i = word_end;
+                continue;
+            }
+            if (!line.empty()) {
+                while (!line.empty() && line.back() == u' ')
+                    line.pop_back();
+                lines.push_back(line);
+                line.clear();
+                continue;
+            }
+            // A word alone is too wide: take as many characters as fit, at least one.
+            size_t take = 1;
+            while (take < word.size() && Width(word.substr(0, take + 1), font) <= width)
+                ++take;
+            lines.push_back(word.substr(0, take));
+            i += take;
+        }
+        while (!line.empty() && line.back() == u' ')
+            line.pop_back();
+        lines.push_back(line);
+        if (end == std::u16string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::u16string FirmwareText::Fit(const std::u16string &text, int font, int width) {
+    if (Width(text, font) <= width)
+        return text;
+    const std::u16string ellipsis = u"\u2026";
+    std::u16string cut = text;
+    while (!cut.empty() && Width(cut + ellipsis, font) > width)
+        cut.pop_back();
+    return cut + ellipsis;
+}
+
+} // namespace phone

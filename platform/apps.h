@@ -1,0 +1,16 @@
+// The phone's own applications that programs hand work to.
+#pragma once
+
+#include "types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// 0x94: opens the file with the application registered for its kind (a ".bcfg" file with the
+// configuration editor). `type` and `argument` null. 1 when an application took it, 0 otherwise.
+int fw_open_file(const WSHDR *path, const char *type, void *argument);
+
+#ifdef __cplusplus
+}
+#endif

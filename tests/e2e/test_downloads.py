@@ -1,0 +1,157 @@
+"""Pelkan in the phone as a person uses it: a URL handed over, the dialog confirmed, the list, the
+files on the card, the queue file across restarts and kills, against the project's HTTP server."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from phonesim import PHONESIM, SOURCE_DIR, PhoneCase
+
+SERVER = os.path.join(SOURCE_DIR, "tests", "servers", "http_server.py")
+CARD_FOLDER = ("ZBin", "Pelkan", "Downloads")
+
+
+class Server:
+    """The project's HTTP test server on a loopback port, serving `folder`."""
+
+    def __init__(self, folder, rules=None):
+        self.rules = os.path.join(folder, "..", "rules.json")
+        with open(self.rules, "w") as f:
+            json.dump(rules or {}, f)
+        self.process = subprocess.Popen(
+            [sys.executable, SERVER, "--root", folder, "--rules", self.rules],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def stop(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+
+
+def pattern(size):
+    return bytes((i * 7 + i // 251) % 256 for i in range(size))
+
+
+class Downloads(PhoneCase):
+    def setUp(self):
+        super().setUp()
+        self.www = os.path.join(self.root, "..", os.path.basename(self.root) + "-www")
+        os.makedirs(self.www)
+        self.addCleanup(lambda: __import__("shutil").rmtree(self.www, True))
+        with open(os.path.join(self.www, "a.bin"), "wb") as f:
+            f.write(pattern(300000))
+        self.server = Server(self.www)
+        self.addCleanup(self.server.stop)
+
+    def start(self, close_gui="0"):
+        return ("install\nrun 4:\\ZBin\\Pelkan.elf\n"
+                "config 4:\\ZBin\\etc\\Pelkan.bcfg \"Close GUI after add\" %s\n" % close_gui)
+
+    def test_a_handed_over_url_downloads_as_a_user_confirms_it(self):
+        result = self.phonesim(
+            "trace on\n" + self.start() +
+            "ipc PelkanD 0 %s\n" % self.server.url("/a.bin") +
+            "wait-until \"URL:\" 10\nscreen\n"
+            "key lsoft\n"
+            "wait-until \"Completed\" 60\nscreen\nquit\n", clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        screens = result.stdout
+        # The dialog showed the URL and the configured folder.
+        self.assertIn(self.server.url("/a.bin"), screens)
+        self.assertIn("4:\\ZBin\\Pelkan\\Downloads\\", screens)
+        # The list shows the new download first, completed.
+        self.assertRegex(screens, r"a\.bin \| .*Completed")
+        self.assertEqual(self.read(4, *CARD_FOLDER, "a.bin"), pattern(300000))
+        self.assertTrue(any("complete.wav" in line for line in result.trace("sound")))
+        queue = self.read(4, "ZBin", "Pelkan", "List.txt").decode()
+        self.assertIn("FileName=a.bin\r\n", queue)
+        self.assertIn("State=5\r\n", queue)
+
+    def test_the_green_key_opens_an_empty_dialog_that_wants_a_url(self):
+        result = self.phonesim(
+            self.start() + "ipc PelkanD 0\nwait-until \"Pelkan\" 10\n"
+            "key green\nwait-until \"URL:\" 10\nscreen\n"
+            "key lsoft\nwait 0.5\nscreen\nquit\n")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        self.assertIn("http://", result.stdout)
+        self.assertIn("Enter URL, please!", result.stdout + "\n".join(result.trace("message")))
+
+    def test_a_restart_loads_running_downloads_as_stopped_and_resumes_them(self):
+        # A queue file left by a phone switched off while a download ran, and its first bytes.
+        os.makedirs(self.host(4, *CARD_FOLDER))
+        with open(self.host(4, *CARD_FOLDER, "a.bin"), "wb") as f:
+            f.write(pattern(300000)[:100000])
+        full = "4:\\ZBin\\Pelkan\\Downloads\\a.bin"
+        with open(self.host(4, "ZBin", "Pelkan", "List.txt"), "wb") as f:
+            f.write(("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
+                     "TotalDownloads=1\r\n\r\nDownload 1:\r\nFileName=a.bin\r\nFullName=%s\r\n"
+                     "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\nURL=%s\r\nState=4\r\n"
+                     "Size=300000\r\nDownloaded=100000\r\n\r\n"
+                     % (full, self.server.url("/a.bin"))).encode())
+        result = self.phonesim(
+            self.start() + "ipc PelkanD 0\nwait-until \"Stopped\" 10\nscreen\n"
+            "key lsoft\nwait-until \"Start\" 10\nkey down\nkey lsoft\n"
+            "wait-until \"Completed\" 60\nscreen\nquit\n", clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        self.assertEqual(self.read(4, *CARD_FOLDER, "a.bin"), pattern(300000))
+
+
+class Kills(PhoneCase):
+    """SIGKILL at any moment never leaves the queue file missing or half written."""
+
+    def setUp(self):
+        super().setUp()
+        self.www = os.path.join(self.root, "..", os.path.basename(self.root) + "-killwww")
+        os.makedirs(self.www)
+        self.addCleanup(lambda: __import__("shutil").rmtree(self.www, True))
+        for i in range(4):
+            with open(os.path.join(self.www, "k%d.bin" % i), "wb") as f:
+                f.write(os.urandom(2000000))
+        self.server = Server(self.www)
+        self.addCleanup(self.server.stop)
+
+    def test_killing_the_phone_during_downloads_and_saves(self):
+        queue_path = self.host(4, "ZBin", "Pelkan", "List.txt")
+        for attempt in range(12):
+            script = ("install\nrun 4:\\ZBin\\Pelkan.elf\n"
+                      "config 4:\\ZBin\\etc\\Pelkan.bcfg \"Close GUI after add\" 0\n")
+            for i in range(4):
+                script += ("ipc PelkanD 0 %s\nwait-until \"URL:\" 10\nkey lsoft\n"
+                           % self.server.url("/k%d.bin" % i))
+            script += "wait 30\nquit\n"
+            process = subprocess.Popen(
+                [PHONESIM, "--root", self.root, "--headless", "--script", "-"],
+                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                text=True)
+            process.stdin.write(script)
+            process.stdin.close()
+            time.sleep(0.3 + 0.15 * attempt)
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+            if not os.path.exists(queue_path):
+                # Before the first save nothing has been written; a later kill must find one.
+                self.assertEqual(attempt, 0, "the queue file went missing")
+                continue
+            with open(queue_path, "rb") as f:
+                queue = f.read().decode("latin-1")
+            self.assertTrue(queue.startswith("Pelkan downloads list\r\n"), queue[:200])
+            count = int(re.search(r"TotalDownloads=(\d+)\r\n", queue).group(1))
+            self.assertEqual(queue.count("\r\nDownloaded="), count)
+            self.assertTrue(queue.endswith("\r\n\r\n"), queue[-200:])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,23 @@
+// Where a screen's header and input area go, from the firmware's screen metrics.
+#pragma once
+
+#include "platform/gui.h"
+
+namespace pelkan {
+
+// The header band across the top, with its icon (the address of an icon pack entry) and text.
+void patch_header(HEADER_DESC *hdr, const void *icon, intptr_t text);
+// The header of a small menu, under the screen's own header.
+void patch_header_small(HEADER_DESC *hdr);
+// An input dialog's area, between the header and the soft-key bar.
+void patch_input(INPUTDIA_DESC *desc);
+
+// A text word for a GUI record from an 8-bit text.
+inline intptr_t text_word(const char *text) {
+    return reinterpret_cast<intptr_t>(text);
+}
+
+// Tells the user that a screen is not there yet.
+void show_not_available();
+
+} // namespace pelkan
