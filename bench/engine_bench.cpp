@@ -103,5 +103,7 @@ int main(int argc, char **argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - load_start).count();
     std::printf("queue of %d: save %.4f s, load %.4f s (%d loaded)\n", count, save, load,
                 loaded->GetNumOfDownloads());
-    return 0;
+    std::fflush(stdout);
+    // Two registries now share the program's globals; tearing them down is not what is measured.
+    std::_Exit(0);
 }

@@ -62,6 +62,11 @@ const CSM_DESC csm_desc_template = {
 
 AbstractCSM::AbstractCSM() : name(nullptr), id(0), record(nullptr) {}
 
+AbstractCSM::~AbstractCSM() {
+    if (record != nullptr)
+        const_cast<CSM_DESC *>(record->constr)->owner = nullptr;
+}
+
 void AbstractCSM::SetName(char *text) {
     if (name)
         ascii2ws(name, text);
@@ -98,6 +103,8 @@ void csm_oncreate(CSM_RAM *record) {
     record->state = 0;
     record->unk1 = 0;
     AbstractCSM *object = ObjectOf(record);
+    if (object == nullptr)
+        return;
     object->record = record;
     object->onCreate();
 }
@@ -110,10 +117,12 @@ void csm_onclose(CSM_RAM *record) {
     fw_lock_scheduler();
     CSM_DESC *copy = const_cast<CSM_DESC *>(record->constr);
     AbstractCSM *object = static_cast<AbstractCSM *>(copy->owner);
-    object->name = nullptr;
-    object->id = 0;
-    object->record = nullptr;
-    object->onClose();
+    if (object != nullptr) {
+        object->name = nullptr;
+        object->id = 0;
+        object->record = nullptr;
+        object->onClose();
+    }
     fw_free(copy->name.wsbody);
     fw_free(copy);
     fw_unlock_scheduler();

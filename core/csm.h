@@ -9,7 +9,9 @@ namespace pelkan {
 class AbstractCSM {
   public:
     AbstractCSM();
-    virtual ~AbstractCSM() {}
+    // An object that goes while its process is still closing leaves the process without an
+    // object: the handlers that follow find none and only free the descriptor.
+    virtual ~AbstractCSM();
 
     virtual void onCreate() = 0;
     virtual int onMessage(GBS_MSG *msg) = 0;

@@ -143,7 +143,7 @@ struct MENUITEM_DESC {
 
 // Menu flags (MENU_DESC.flags2).
 #define MENU_FLAG_ICONS 0x10      // items show their icons
-#define MENU_FLAG_TWO_LINES 0x200 // items of two lines (multi-line menus)
+#define MENU_FLAG_TWO_LINES 0x200 // as multi-line menus (0x217) carry it; they show two lines
 
 // A menu. With an item handler the items are asked for when drawn; otherwise they are the table.
 struct MENU_DESC {

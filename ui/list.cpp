@@ -128,14 +128,18 @@ void List::Show() {
     gui_id = fw_create_multiline_menu(&list_menu, &list_header, 0, count, nullptr);
 }
 
+// The list object may be gone while its menu is still being closed (the daemon ending with the
+// list on screen); the callbacks then have nothing to do.
 int list_keyhook(void *gui, GUI_MSG *msg) {
-    return List::Active->onKey(gui, msg);
+    return List::Active ? List::Active->onKey(gui, msg) : 0;
 }
 void list_ghook(void *gui, int cmd) {
-    List::Active->gHook(gui, cmd);
+    if (List::Active)
+        List::Active->gHook(gui, cmd);
 }
 void list_itemhndl(void *gui, int n, void *) {
-    List::Active->ItemHandler(gui, n);
+    if (List::Active)
+        List::Active->ItemHandler(gui, n);
 }
 
 int List::onKey(void *gui, GUI_MSG *msg) {

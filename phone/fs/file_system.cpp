@@ -262,20 +262,40 @@ struct FileSystem::Impl {
         if (!ValidDrive(drive) || states[drive] == DriveState::Absent)
             return {};
         std::string folder = DriveFolder(drive);
+        struct stat status;
+        if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return folder;
         std::error_code failure;
         std::filesystem::create_directories(folder, failure);
-        struct stat status;
         if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
             return {};
         return folder;
     }
 
     // Nothing when the drive is absent or the path leaves the drive.
+    // Folders found on the way to an entry, and each drive's real path, for as long as the
+    // phone has not changed the namespace: a program that makes its folders before every file
+    // it touches would otherwise walk the same folders again and again.
+    uint64_t walk_generation = 0;
+    std::unordered_map<std::string, std::string> folder_entries;
+    std::array<std::string, kDriveCount> real_drives{};
+
+    void ForgetWalksWhenStale() {
+        if (walk_generation == namespace_generation)
+            return;
+        folder_entries.clear();
+        real_drives.fill(std::string());
+        walk_generation = namespace_generation;
+    }
+
     std::optional<Resolved> Resolve(const PhonePath &path) {
+        ForgetWalksWhenStale();
         std::string folder = EnsureDrive(path.drive);
         if (folder.empty())
             return std::nullopt;
-        std::string real_drive = RealPath(folder);
+        std::string &real_drive = real_drives[path.drive];
+        if (real_drive.empty())
+            real_drive = RealPath(folder);
         if (real_drive.empty())
             return std::nullopt;
         Resolved result;
@@ -294,6 +314,15 @@ struct FileSystem::Impl {
                                        S_ISDIR(parent_status.st_mode);
             }
             std::optional<std::string> entry;
+            std::string key;
+            if (found && !last) {
+                key = result.host + '\0' + component;
+                auto known = folder_entries.find(key);
+                if (known != folder_entries.end()) {
+                    result.host += "/" + known->second;
+                    continue;
+                }
+            }
             if (found)
                 entry = FindEntry(result.host, component);
             if (!entry) {
@@ -301,6 +330,7 @@ struct FileSystem::Impl {
                 result.host += "/" + component;
                 continue;
             }
+            std::string parent = result.host;
             result.host += "/" + *entry;
             struct stat link_status;
             if (lstat(result.host.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
@@ -310,6 +340,10 @@ struct FileSystem::Impl {
                 if (real.empty() || !Inside(real, real_drive))
                     return std::nullopt;
             }
+            // Only a folder that is there is remembered, so a walk never skips a check.
+            if (!last && S_ISDIR(link_status.st_mode) && folder_entries.size() < 4096)
+                folder_entries[key] = *entry;
+            (void)parent;
         }
         if (path.components.empty()) {
             result.is_root = true;

@@ -5,7 +5,6 @@
 #include "phone/phone.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace phone {
 
@@ -204,7 +203,6 @@ void GuiController::RequestPaint() {
     phone_.kernel().PostToInterface([this, alive] {
         if (alive.expired())
             return;
-        fprintf(stderr, "JOB expired=%d\n", (int)alive.expired());
         paint_posted_ = false;
         PaintNow();
     });
@@ -212,7 +210,6 @@ void GuiController::RequestPaint() {
 
 void GuiController::PaintNow() {
     Gui *top = phone_.guis().Top();
-    fprintf(stderr, "PAINTNOW top=%p kind=%d painting=%d\n", (void*)top, top ? (int)top->kind() : -1, painting_);
     if (top == nullptr || painting_)
         return;
     // The idle screen and the phone's other screens paint themselves when they come to the top.

@@ -21,8 +21,10 @@ bool ScreenCommand(Phone &phone, const std::vector<std::string> &words, std::str
         error = "usage: screen";
         return false;
     }
-    // What is queued (a GUI being made, a redraw) shows before the screen is looked at.
+    // What is queued (a GUI being made, a redraw) shows before the screen is looked at; the
+    // text is that of the screen as it stands now, not as it was last painted.
     phone.kernel().RunUntilIdle();
+    phone.gui_controller().PaintNow();
     for (const std::string &line : phone.guis().TextDump())
         std::printf("%s\n", line.c_str());
     std::fflush(stdout);
