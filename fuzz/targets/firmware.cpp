@@ -1,7 +1,9 @@
-// Stand-ins for the firmware allocator and the download log, so that the fuzz targets run
-// without a phone. The allocator is the host's, where the address sanitizer watches every block.
+// Stand-ins for the firmware allocator, the download log and a phone without files, so that the
+// fuzz targets run without a phone. The allocator is the host's, where the address sanitizer
+// watches every block; the language texts are the built-in ones, as no language file exists.
 #include "common/log.h"
 #include "fuzz/targets/fuzz_check.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 #include <cstdlib>
@@ -19,6 +21,37 @@ void fw_free(void *block) {
 
 void *fw_realloc(void *block, size_t size) {
     return std::realloc(block, size == 0 ? 1 : size);
+}
+
+int fw_open(const char *, unsigned int, unsigned int, unsigned int *err) {
+    if (err)
+        *err = FILE_ERROR_NOT_FOUND;
+    return -1;
+}
+int fw_read(int, void *, int, unsigned int *err) {
+    if (err)
+        *err = FILE_ERROR_BAD_HANDLE;
+    return -1;
+}
+int fw_write(int, const void *, int, unsigned int *err) {
+    if (err)
+        *err = FILE_ERROR_BAD_HANDLE;
+    return -1;
+}
+int fw_close(int, unsigned int *err) {
+    if (err)
+        *err = FILE_ERROR_BAD_HANDLE;
+    return -1;
+}
+int fw_file_stats(const char *, FSTATS *, unsigned int *err) {
+    if (err)
+        *err = FILE_ERROR_NOT_FOUND;
+    return -1;
+}
+int fw_mkdir(const char *, unsigned int *err) {
+    if (err)
+        *err = FILE_ERROR_NOT_FOUND;
+    return -1;
 }
 
 } // extern "C"

@@ -185,6 +185,14 @@ void GuiController::OnPaintTimer(GBSTMR *timer) {
     self->RequestPaint();
 }
 
+void GuiController::PaintIfHeldBack() {
+    if (!paint_timer_running_)
+        return;
+    phone_.kernel().StopTimer(&paint_timer_.timer);
+    paint_timer_running_ = false;
+    PaintNow();
+}
+
 void GuiController::RequestPaint() {
     if (paint_posted_ || painting_ || paint_timer_running_)
         return;

@@ -70,6 +70,8 @@ class GuiController {
     void RequestPaint();
     // Paints now (for tests and the tool, which look at the screen right away).
     void PaintNow();
+    // Paints at once when the paint limit is holding a paint back.
+    void PaintIfHeldBack();
     bool painting() const { return painting_; }
     // Texts that a program's own GUI draws while it paints become its text dump.
     std::vector<std::string> *text_capture = nullptr;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <regex.h>
 
+#include <chrono>
+
 namespace phone {
 
 namespace {
@@ -113,9 +115,27 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
     std::unique_ptr<regex_t, void (*)(regex_t *)> pattern(&compiled, regfree);
     uint64_t deadline =
         phone.clock().Now() + static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);
-    bool matched = phone.kernel().RunUntilCondition(
-        [&] { return regexec(pattern.get(), ScreenText(phone).c_str(), 0, nullptr, 0) == 0; },
-        deadline);
+    // The screen is compared as it stands (a paint held back by the paint limit is done first),
+    // on a real clock at most every few milliseconds: a dump after every unit of work would cost
+    // more than the work it waits for.
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    auto matches = [&] {
+        phone.gui_controller().PaintIfHeldBack();
+        return regexec(pattern.get(), ScreenText(phone).c_str(), 0, nullptr, 0) == 0;
+    };
+    bool matched =
+        phone.kernel().RunUntilCondition(
+            [&] {
+                auto now = std::chrono::steady_clock::now();
+                // On a virtual clock time moves only between checks, so every
+                // step is looked at.
+                if (!phone.clock().IsVirtual() && now - last < std::chrono::milliseconds(5))
+                    return false;
+                last = now;
+                return matches();
+            },
+            deadline) ||
+        matches();
     if (!matched) {
         error = "the screen did not show /" + words[1] + "/ within " +
                 (words.size() == 3 ? words[2] : std::to_string(static_cast<int>(seconds))) +

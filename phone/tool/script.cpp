@@ -334,7 +334,7 @@ bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     auto condition = [&] {
         auto now = std::chrono::steady_clock::now();
-        if (now - last < std::chrono::milliseconds(100))
+        if (!phone_.clock().IsVirtual() && now - last < std::chrono::milliseconds(100))
             return false;
         last = now;
         return matches();
