@@ -159,17 +159,6 @@ std::vector<std::string> ListFolder(const std::string &folder) {
 
 // The host entry in `folder` that the phone name `name` means: the exact spelling when it is
 // there, else the first one (in byte order) that differs only in letter case.
-std::optional<std::string> FindEntry(const std::string &folder, const std::string &name) {
-    struct stat status;
-    if (lstat((folder + "/" + name).c_str(), &status) == 0)
-        return name;
-    std::u16string wanted = Folded(Utf8ToUtf16(name));
-    for (const auto &candidate : ListFolder(folder))
-        if (Folded(Utf8ToUtf16(candidate)) == wanted)
-            return candidate;
-    return std::nullopt;
-}
-
 std::string RealPath(const std::string &path) {
     char *resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
@@ -280,10 +269,37 @@ struct FileSystem::Impl {
     std::unordered_map<std::string, std::string> folder_entries;
     std::array<std::string, kDriveCount> real_drives{};
 
+    // A folder's names in folded case, for the lookups whose exact spelling is not there (a
+    // program deleting a file that does not exist, before every download it loads).
+    std::unordered_map<std::string, std::vector<std::pair<std::u16string, std::string>>>
+        folder_listings;
+
+    std::optional<std::string> FindEntryRemembered(const std::string &folder,
+                                                   const std::string &name) {
+        struct stat status;
+        if (lstat((folder + "/" + name).c_str(), &status) == 0)
+            return name;
+        auto listing = folder_listings.find(folder);
+        if (listing == folder_listings.end()) {
+            if (folder_listings.size() > 256)
+                folder_listings.clear();
+            std::vector<std::pair<std::u16string, std::string>> names;
+            for (const auto &candidate : ListFolder(folder))
+                names.emplace_back(Folded(Utf8ToUtf16(candidate)), candidate);
+            listing = folder_listings.emplace(folder, std::move(names)).first;
+        }
+        std::u16string wanted = Folded(Utf8ToUtf16(name));
+        for (const auto &[folded, candidate] : listing->second)
+            if (folded == wanted)
+                return candidate;
+        return std::nullopt;
+    }
+
     void ForgetWalksWhenStale() {
         if (walk_generation == namespace_generation)
             return;
         folder_entries.clear();
+        folder_listings.clear();
         real_drives.fill(std::string());
         walk_generation = namespace_generation;
     }
@@ -324,7 +340,7 @@ struct FileSystem::Impl {
                 }
             }
             if (found)
-                entry = FindEntry(result.host, component);
+                entry = FindEntryRemembered(result.host, component);
             if (!entry) {
                 found = false;
                 result.host += "/" + component;
@@ -981,6 +997,8 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
     std::filesystem::copy_file(host_source, target->host,
                                std::filesystem::copy_options::overwrite_existing, failure);
     impl_->MarkUsageStale(parsed->drive);
+    // The copy changed the namespace after the lookups it made itself.
+    ++impl_->namespace_generation;
     return !failure;
 }
 
