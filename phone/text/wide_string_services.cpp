@@ -31,15 +31,15 @@ void SetWideStringText(WSHDR *ws, const std::u16string &text) {
 namespace {
 
 // Formats one conversion of the C library into a std::string.
-template <typename Value> std::string FormatOne(const std::string &spec, Value value) {
+template <typename Value> std::string FormatOne(const std::string &directive, Value value) {
     char small[128];
-    int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int needed = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (needed < 0)
         return {};
     if (static_cast<size_t>(needed) < sizeof small)
         return std::string(small, static_cast<size_t>(needed));
     std::string big(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     big.resize(static_cast<size_t>(needed));
     return big;
 }
@@ -80,43 +80,43 @@ std::u16string FormatWide(const char *format, va_list arguments) {
         if (conversion == '\0')
             break;
         ++p;
-        std::string spec(start, static_cast<size_t>(p - start));
+        std::string directive(start, static_cast<size_t>(p - start));
         switch (conversion) {
         case 'd':
         case 'i':
             if (longs >= 2)
-                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, long long)));
+                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, long long)));
             else if (longs == 1)
-                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, long)));
+                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, long)));
             else
-                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, int)));
+                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, int)));
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
             if (longs >= 2)
-                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, unsigned long long)));
+                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, unsigned long long)));
             else if (longs == 1)
-                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, unsigned long)));
+                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, unsigned long)));
             else
-                out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, unsigned)));
+                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, unsigned)));
             break;
         case 'f':
         case 'g':
         case 'e':
-            out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, double)));
+            out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, double)));
             break;
         case 'c':
             out.push_back(static_cast<char16_t>(va_arg(arguments, int)));
             break;
         case 'p':
-            out += CharsetToUtf16(FormatOne(spec, va_arg(arguments, void *)));
+            out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, void *)));
             break;
         case 's': {
             const char *text = va_arg(arguments, const char *);
             // Width and precision apply to the 8-bit text before it is widened.
-            out += CharsetToUtf16(FormatOne(spec, text ? text : "(null)"));
+            out += CharsetToUtf16(FormatOne(directive, text ? text : "(null)"));
             break;
         }
         case 'w': {
@@ -126,7 +126,7 @@ std::u16string FormatWide(const char *format, va_list arguments) {
         }
         default:
             // An unknown conversion is shown as it stands and takes no argument.
-            out += CharsetToUtf16(spec);
+            out += CharsetToUtf16(directive);
             break;
         }
         (void)half;
