@@ -124,7 +124,7 @@ void MessageToHelper(void *daemon_object, void *message_copy) {
 void PelkanDaemon::onMessageHelper(GBS_MSG *msg) {
     int event = static_cast<int>(reinterpret_cast<intptr_t>(msg->data0));
     int value = static_cast<int>(reinterpret_cast<intptr_t>(msg->data1));
-    if (event == ENIP_DNR_HOST_BY_NAME)
+    if (event == NET_EVENT_DNR_READY)
         ProcessDNR(value);
     else
         ProcessSocket(value, event);
@@ -135,24 +135,24 @@ void PelkanDaemon::ProcessSocket(int handle, int event) {
     if (download == nullptr)
         return;
     switch (event) {
-    case ENIP_SOCK_BUFFER_FREE:
-    case ENIP_SOCK_BUFFER_FREE2:
+    case NET_EVENT_BUFFER_FREE:
+    case NET_EVENT_BUFFER_FREE_ALT:
         download->log->Print("Socket buffer free", CLR_SOCKET);
         download->Send(nullptr, 0);
         break;
-    case ENIP_SOCK_DATA_READ:
+    case NET_EVENT_DATA:
         download->onDataRead();
         break;
-    case ENIP_SOCK_CONNECTED:
+    case NET_EVENT_CONNECTED:
         download->log->Print(lang_text(49), CLR_SOCKET);
         download->onConnected();
         break;
-    case ENIP_SOCK_CLOSED:
+    case NET_EVENT_CLOSED:
         download->log->Print(lang_text(51), CLR_SOCKET);
         download->handle = -1;
         download->onClose();
         break;
-    case ENIP_SOCK_REMOTE_CLOSED:
+    case NET_EVENT_REMOTE_CLOSED:
         download->log->Print(lang_text(50), CLR_SOCKET);
         download->onRemoteClose();
         break;

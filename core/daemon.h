@@ -27,17 +27,6 @@ enum IPC_SUBMESSAGE {
     IPC_SINGLE_INSTANCE = 0xFADE,
 };
 
-// Network event codes, the first data word of message 0xDEAE.
-enum NETWORK_EVENT {
-    ENIP_SOCK_BUFFER_FREE = 138,
-    ENIP_SOCK_BUFFER_FREE2 = 139,
-    ENIP_SOCK_DATA_READ = 140,
-    ENIP_SOCK_CONNECTED = 141,
-    ENIP_SOCK_CLOSED = 142,
-    ENIP_SOCK_REMOTE_CLOSED = 143,
-    ENIP_DNR_HOST_BY_NAME = 148,
-};
-
 class PelkanDaemon : public DaemonCSM {
   public:
     PelkanDaemon();

@@ -35,11 +35,6 @@ const char kQueuePath[] = "$pelkan\\List.txt";
 const char kQueueTemporaryPath[] = "$pelkan\\List.tmp";
 constexpr int kWorkArea = 1024;
 
-bool IsActive(DOWNLOAD_STATE state) {
-    return state == DOWNLOAD_WAITING || state == DOWNLOAD_CONNECTING ||
-           state == DOWNLOAD_GETTING_INFO || state == DOWNLOAD_DOWNLOADING;
-}
-
 // Appends key and value and the line end; values go in whole, however long.
 void WriteLine(Buffer *buffer, const char *key, const char *value) {
     buffer->Write(key, static_cast<int>(strlen(key)));
@@ -156,7 +151,7 @@ Download *DownloadHandler::GetDownloadByState(DOWNLOAD_STATE s) {
 
 int DownloadHandler::IsAnyDownloadActive() {
     for (Node *node = head; node; node = node->next)
-        if (IsActive(node->download->state))
+        if (IsActiveState(node->download->state))
             return 1;
     return 0;
 }
@@ -284,7 +279,7 @@ void DownloadHandler::LoadQueue() {
         Download *d = node->download;
         if (d->file_name)
             d->log->ChangeFileName(d->file_name);
-        if (IsActive(d->state))
+        if (IsActiveState(d->state))
             d->state = DOWNLOAD_STOPPED;
     }
     RefreshDownloadsList();

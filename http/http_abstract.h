@@ -30,6 +30,12 @@ enum DOWNLOAD_STATE : unsigned char {
     DOWNLOAD_STOPPED = 6,
 };
 
+// Waiting, connecting, getting info and downloading count as active.
+inline bool IsActiveState(int state) {
+    return state == DOWNLOAD_WAITING || state == DOWNLOAD_CONNECTING ||
+           state == DOWNLOAD_GETTING_INFO || state == DOWNLOAD_DOWNLOADING;
+}
+
 class HttpDNR : public DNR {
   public:
     HttpDNR();

@@ -67,11 +67,6 @@ const MENU_DESC options_menu = {8,
 const int kOptionIcons[9] = {12, 15, 13, 8, 16, 3, 4, 14, 0};
 const int kOptionTexts[9] = {9, 10, 11, 37, 38, 12, 13, 14, 15};
 
-bool IsActive(int state) {
-    return state == DOWNLOAD_WAITING || state == DOWNLOAD_CONNECTING ||
-           state == DOWNLOAD_GETTING_INFO || state == DOWNLOAD_DOWNLOADING;
-}
-
 const void *Icon(int id) {
     return &IconPack::Active->paths[id];
 }
@@ -96,7 +91,7 @@ void OpenFile(const char *path) {
 
 void DiscardInHelper(void *download, void *) {
     Download *d = static_cast<Download *>(download);
-    if (IsActive(d->state))
+    if (IsActiveState(d->state))
         d->StopDownload();
     delete d;
 }
@@ -291,7 +286,7 @@ void ListOptions::Show(Download *d) {
         memcpy(to_remove, none, sizeof none);
     } else {
         to_remove[0] = 1;
-        to_remove[1] = IsActive(d->state) ? 1 : 2;
+        to_remove[1] = IsActiveState(d->state) ? 1 : 2;
         if (DownloadHandler::Top->GetNumOfDownloadsByState(DOWNLOAD_COMPLETED) == 0) {
             to_remove[0] = 2;
             to_remove[2] = 6;

@@ -6,6 +6,7 @@
 #include "phone/tool/script.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
+#include "tests/support/test_process.h"
 
 #include <cstring>
 #include <fstream>
@@ -15,39 +16,7 @@
 
 namespace {
 
-struct TestProcess {
-    CSM_DESC descriptor{};
-    std::vector<GBS_MSG> messages;
-    int id = 0;
-
-    TestProcess() {
-        descriptor.onCreate = [](CSM_RAM *) {};
-        descriptor.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
-            static_cast<TestProcess *>(record->constr->owner)->messages.push_back(*msg);
-            return 1;
-        };
-        descriptor.onClose = [](CSM_RAM *) {};
-        descriptor.datasize = sizeof(CSM_RAM);
-        descriptor.owner = this;
-    }
-    // The phone outlives the test's processes; each closes its own before its descriptor goes.
-    ~TestProcess() {
-        if (id != 0 && fw_find_process(id) != nullptr) {
-            fw_close_process(id);
-            phone::CurrentPhone().kernel().RunUntilIdle();
-        }
-    }
-    TestProcess(const TestProcess &) = delete;
-    TestProcess &operator=(const TestProcess &) = delete;
-    void Start() { id = fw_create_process(&descriptor, nullptr, 0); }
-    std::vector<GBS_MSG> Of(int code) const {
-        std::vector<GBS_MSG> picked;
-        for (const GBS_MSG &msg : messages)
-            if (msg.msg == code)
-                picked.push_back(msg);
-        return picked;
-    }
-};
+using testing_support::TestProcess;
 
 // A GUI that notes into the journal when it gains and loses the focus.
 std::unique_ptr<phone::Gui> Probe(int owner, const std::string &name,

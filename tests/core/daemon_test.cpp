@@ -262,7 +262,7 @@ TEST_F(DaemonTest, NetworkEventsReachTheDownloadThatOwnsTheSocket) {
     EXPECT_TRUE(LogLines(other).empty());
 
     // Closed: the handle is gone before the download hears of it.
-    SendEvent(ENIP_SOCK_CLOSED, 5);
+    SendEvent(NET_EVENT_CLOSED, 5);
     EXPECT_EQ(d->closes, 1);
     EXPECT_EQ(d->handle_in_on_close, -1);
     EXPECT_EQ(d->handle, -1);
@@ -271,15 +271,14 @@ TEST_F(DaemonTest, NetworkEventsReachTheDownloadThatOwnsTheSocket) {
 
     // Events for the old handle, or for sockets no download owns, are dropped without a line.
     size_t logged = LogLines(d).size();
-    for (int event :
-         {0x90, int{ENIP_SOCK_CLOSED}, int{ENIP_SOCK_CONNECTED}, int{ENIP_SOCK_DATA_READ}})
+    for (int event : {0x90, int{NET_EVENT_CLOSED}, int{NET_EVENT_CONNECTED}, int{NET_EVENT_DATA}})
         for (int handle : {5, 9, 0})
             SendEvent(event, handle);
     EXPECT_EQ(LogLines(d).size(), logged);
     EXPECT_EQ(d->closes, 1);
     EXPECT_TRUE(LogLines(other).empty());
     // A resolver answer for no request goes the same way.
-    SendEvent(ENIP_DNR_HOST_BY_NAME, 5);
+    SendEvent(NET_EVENT_DNR_READY, 5);
     EXPECT_EQ(LogLines(d).size(), logged);
 }
 

@@ -5,6 +5,7 @@
 #include "phone/tool/script.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
+#include "tests/support/test_process.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,41 +14,7 @@
 
 namespace gui_testing {
 
-// A process that notes the messages it gets.
-struct TestProcess {
-    CSM_DESC descriptor{};
-    std::vector<GBS_MSG> messages;
-    int id = 0;
-
-    TestProcess() {
-        descriptor.onCreate = [](CSM_RAM *) {};
-        descriptor.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
-            static_cast<TestProcess *>(record->constr->owner)->messages.push_back(*msg);
-            return 1;
-        };
-        descriptor.onClose = [](CSM_RAM *) {};
-        descriptor.datasize = sizeof(CSM_RAM);
-        descriptor.owner = this;
-    }
-    ~TestProcess() { Close(); }
-    TestProcess(const TestProcess &) = delete;
-    TestProcess &operator=(const TestProcess &) = delete;
-    void Start() { id = fw_create_process(&descriptor, nullptr, 0); }
-    void Close() {
-        if (id != 0 && fw_find_process(id) != nullptr) {
-            fw_close_process(id);
-            phone::CurrentPhone().kernel().RunUntilIdle();
-        }
-    }
-    // The ids of the GUIs whose destruction the process was told of, in order.
-    std::vector<int> Destroyed() const {
-        std::vector<int> ids;
-        for (const GBS_MSG &msg : messages)
-            if (msg.msg == MSG_GUI_DESTROYED)
-                ids.push_back(static_cast<int>(reinterpret_cast<intptr_t>(msg.data0)));
-        return ids;
-    }
-};
+using testing_support::TestProcess;
 
 class GuiTest : public testing_support::PhoneTest {
   protected:

@@ -6,6 +6,7 @@
 #include "http/http_abstract.h"
 #include "http/http_message.h"
 #include "tests/net/net_fixture.h"
+#include "tests/support/phone_fixture.h"
 
 #include <filesystem>
 #include <functional>
@@ -75,23 +76,9 @@ const char kRequestText[] = "GET /a.bin HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n";
 class HttpAbstractTest : public net_testing::NetPhoneTest {
   protected:
     HttpAbstractTest() {
-        InstallAssets();
+        testing_support::InstallAssets(phone());
         Watch(&connection);
         SetRequest(kRequestText);
-    }
-
-    // The program's sounds and language file, where the error sound is looked for.
-    void InstallAssets() {
-        std::filesystem::path source = std::string(BINARY_DIR) + "/bin/assets/pelkan";
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(source)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::string relative = std::filesystem::relative(entry.path(), source).string();
-            for (char &c : relative)
-                if (c == '/')
-                    c = '\\';
-            phone().files().CopyIn(entry.path().string(), "4:\\ZBin\\Pelkan\\" + relative);
-        }
     }
 
     void SetRequest(const std::string &text) {

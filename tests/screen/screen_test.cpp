@@ -3,6 +3,7 @@
 #include "phone/screen/png_file.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
+#include "tests/support/test_process.h"
 
 #include <climits>
 #include <cstdio>
@@ -18,43 +19,7 @@ using phone::Bitmap;
 using phone::MakePixel;
 using phone::Pixel;
 
-// A process of the test's own; it notes every message and may act on it.
-struct TestProcess {
-    CSM_DESC descriptor{};
-    std::vector<GBS_MSG> messages;
-    std::function<void(const GBS_MSG &)> on_message;
-    int id = 0;
-
-    TestProcess() {
-        descriptor.onCreate = [](CSM_RAM *) {};
-        descriptor.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
-            auto *self = static_cast<TestProcess *>(record->constr->owner);
-            self->messages.push_back(*msg);
-            if (self->on_message)
-                self->on_message(*msg);
-            return 1;
-        };
-        descriptor.onClose = [](CSM_RAM *) {};
-        descriptor.datasize = sizeof(CSM_RAM);
-        descriptor.owner = this;
-    }
-    // The phone outlives the test's processes; each closes its own before its descriptor goes.
-    ~TestProcess() {
-        if (id != 0 && fw_find_process(id) != nullptr) {
-            fw_close_process(id);
-            phone::CurrentPhone().kernel().RunUntilIdle();
-        }
-    }
-    TestProcess(const TestProcess &) = delete;
-    TestProcess &operator=(const TestProcess &) = delete;
-    void Start() { id = fw_create_process(&descriptor, nullptr, 0); }
-    int Count(int code) const {
-        int count = 0;
-        for (const GBS_MSG &msg : messages)
-            count += msg.msg == code;
-        return count;
-    }
-};
+using testing_support::TestProcess;
 
 // Paints an icon on the idle screen the way a program's daemon does, through services only.
 void PaintIdleIcon(const char *icon, int x, int y) {

@@ -13,6 +13,20 @@
 
 namespace testing_support {
 
+// The program's icons, sounds and language file, copied onto the card as `install` does.
+inline void InstallAssets(phone::Phone &phone) {
+    std::filesystem::path source = std::string(BINARY_DIR) + "/bin/assets/pelkan";
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(source)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string relative = std::filesystem::relative(entry.path(), source).string();
+        for (char &c : relative)
+            if (c == '/')
+                c = '\\';
+        phone.files().CopyIn(entry.path().string(), "4:\\ZBin\\Pelkan\\" + relative);
+    }
+}
+
 class TemporaryFolder {
   public:
     TemporaryFolder() {
@@ -59,6 +73,8 @@ class PhoneTest : public ::testing::Test {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The program's icons, sounds and language file, as `install` puts them on the card.
+    void InstallAssets() { testing_support::InstallAssets(*phone_); }
     static void WriteHostFile(const std::string &path, const std::string &bytes) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream out(path, std::ios::binary);

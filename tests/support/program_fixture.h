@@ -49,20 +49,6 @@ class ProgramTest : public PhoneTest {
     // Runs before the program starts: files to put on the phone, settings.
     virtual void BeforeStart() {}
 
-    // The program's icons, sounds and language file, as `install` puts them on the card.
-    void InstallAssets() {
-        std::filesystem::path source = std::string(BINARY_DIR) + "/bin/assets/pelkan";
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(source)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::string relative = std::filesystem::relative(entry.path(), source).string();
-            for (char &c : relative)
-                if (c == '/')
-                    c = '\\';
-            phone().files().CopyIn(entry.path().string(), "4:\\ZBin\\Pelkan\\" + relative);
-        }
-    }
-
     static char *Text(const std::string &text) {
         char *copy = static_cast<char *>(fw_malloc(text.size() + 1));
         std::memcpy(copy, text.c_str(), text.size() + 1);
