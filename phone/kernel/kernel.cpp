@@ -104,12 +104,12 @@ void Kernel::SendMessage(int task, int msg, int submess, void *data0, void *data
     message.submess = submess;
     message.data0 = data0;
     message.data1 = data1;
-    Envelope envelope{message, task == MMI_TASK_ID ? 0 : task};
-    interface_queue_.push_back([this, envelope] { Deliver(envelope); });
+    interface_queue_.push_back(
+        InterfaceItem{Envelope{message, task == MMI_TASK_ID ? 0 : task}, {}});
 }
 
 void Kernel::PostToInterface(std::function<void()> work) {
-    interface_queue_.push_back(std::move(work));
+    interface_queue_.push_back(InterfaceItem{Envelope{}, std::move(work)});
 }
 
 void Kernel::Deliver(const Envelope &envelope) {
@@ -120,9 +120,23 @@ void Kernel::Deliver(const Envelope &envelope) {
         return;
     }
     // Every process, bottom to top, as they stand when delivery starts; one that closes on the
-    // way is skipped.
-    for (int id : ProcessIds()) {
-        auto found = processes_.find(id);
+    // way is skipped. A phone runs a handful of processes, so their ids fit on the stack.
+    constexpr size_t kOnStack = 32;
+    size_t count = 0;
+    for (CSM_RAM *record = queue_.first; record; record = record->next)
+        ++count;
+    int on_stack[kOnStack];
+    std::unique_ptr<int[]> on_heap;
+    int *ids = on_stack;
+    if (count > kOnStack) {
+        on_heap = std::make_unique<int[]>(count);
+        ids = on_heap.get();
+    }
+    size_t filled = 0;
+    for (CSM_RAM *record = queue_.first; record; record = record->next)
+        ids[filled++] = record->id;
+    for (size_t i = 0; i < count; ++i) {
+        auto found = processes_.find(ids[i]);
         if (found == processes_.end() || !found->second->created || found->second->closing)
             continue;
         DeliverTo(*found->second, envelope.message);
@@ -180,11 +194,31 @@ void Kernel::RunAfterJob() {
 }
 
 void Kernel::StartTimer(GBSTMR *timer, uint64_t ticks, void (*callback)(GBSTMR *)) {
-    timers_[timer] = Timer{clock_.Now() + ticks, timer_sequence_++, callback};
+    uint64_t due = clock_.Now() + ticks;
+    auto found = timers_.find(timer);
+    // A restarted timer that was the earliest one and now comes later moves the earliest tick.
+    bool was_earliest = found != timers_.end() && found->second.due == earliest_due_;
+    timers_[timer] = Timer{due, timer_sequence_++, callback};
+    if (was_earliest && due > earliest_due_)
+        RecomputeEarliestDue();
+    else
+        earliest_due_ = std::min(earliest_due_, due);
 }
 
 void Kernel::StopTimer(GBSTMR *timer) {
-    timers_.erase(timer);
+    auto found = timers_.find(timer);
+    if (found == timers_.end())
+        return;
+    bool was_earliest = found->second.due == earliest_due_;
+    timers_.erase(found);
+    if (was_earliest)
+        RecomputeEarliestDue();
+}
+
+void Kernel::RecomputeEarliestDue() {
+    earliest_due_ = kNoTimer;
+    for (const auto &entry : timers_)
+        earliest_due_ = std::min(earliest_due_, entry.second.due);
 }
 
 bool Kernel::TimerRunning(GBSTMR *timer) const {
@@ -203,6 +237,7 @@ int Kernel::DropTimersWithin(uintptr_t begin, uintptr_t end) {
             ++it;
         }
     }
+    RecomputeEarliestDue();
     return dropped;
 }
 
@@ -253,9 +288,12 @@ bool Kernel::RunInterfaceItem() {
     }
     if (interface_queue_.empty())
         return false;
-    auto work = std::move(interface_queue_.front());
+    InterfaceItem item = std::move(interface_queue_.front());
     interface_queue_.pop_front();
-    work();
+    if (item.work)
+        item.work();
+    else
+        Deliver(item.envelope);
     return true;
 }
 
@@ -271,7 +309,11 @@ bool Kernel::RunHelperItem() {
 }
 
 bool Kernel::RunDueTimer() {
+    if (earliest_due_ == kNoTimer)
+        return false;
     uint64_t now = clock_.Now();
+    if (earliest_due_ > now)
+        return false;
     auto best = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
         if (it->second.due > now)
@@ -280,11 +322,16 @@ bool Kernel::RunDueTimer() {
             (it->second.due == best->second.due && it->second.sequence < best->second.sequence))
             best = it;
     }
-    if (best == timers_.end())
+    if (best == timers_.end()) {
+        RecomputeEarliestDue();
         return false;
+    }
     GBSTMR *record = best->first;
     auto callback = best->second.callback;
+    bool was_earliest = best->second.due == earliest_due_;
     timers_.erase(best);
+    if (was_earliest)
+        RecomputeEarliestDue();
     current_task_ = MMI_TASK_ID;
     callback(record);
     return true;
@@ -293,7 +340,7 @@ bool Kernel::RunDueTimer() {
 bool Kernel::Step() {
     in_job_ = true;
     // A timer whose tick has come goes first, so that a busy task cannot hold it back.
-    bool ran = !timers_.empty() && RunDueTimer();
+    bool ran = RunDueTimer();
     if (!ran) {
         bool interface_ready =
             !pending_creates_.empty() || !pending_closes_.empty() || !interface_queue_.empty();
@@ -335,10 +382,7 @@ bool Kernel::AwaitsOutsideWork() const {
 }
 
 uint64_t Kernel::NextTimerDue() const {
-    uint64_t next = UINT64_MAX;
-    for (const auto &entry : timers_)
-        next = std::min(next, entry.second.due);
-    return next;
+    return earliest_due_;
 }
 
 void Kernel::RunUntilIdle() {
@@ -393,9 +437,12 @@ void Kernel::Shutdown() {
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         CloseProcess(*it);
     timers_.clear();
+    earliest_due_ = kNoTimer;
     // Bounded: a program that keeps queueing work must not keep the phone from switching off.
-    for (int steps = 0; steps < 100000 && Step(); ++steps)
+    for (int steps = 0; steps < 100000 && Step(); ++steps) {
         timers_.clear();
+        earliest_due_ = kNoTimer;
+    }
 }
 
 void Kernel::RunUntil(uint64_t deadline) {

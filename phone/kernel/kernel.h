@@ -123,6 +123,12 @@ class Kernel {
         GBS_MSG message;
         int target; // 0: every process
     };
+    // A message, or (when `work` is set) a piece of kernel work: messages are most of the traffic
+    // and must not cost an allocation each.
+    struct InterfaceItem {
+        Envelope envelope;
+        std::function<void()> work;
+    };
     struct HelperJob {
         void (*job)(void *, void *);
         void *first;
@@ -133,6 +139,7 @@ class Kernel {
         uint64_t sequence;
         void (*callback)(GBSTMR *);
     };
+    static constexpr uint64_t kNoTimer = UINT64_MAX;
 
     void Deliver(const Envelope &envelope);
     void DeliverTo(Process &process, GBS_MSG message);
@@ -159,10 +166,14 @@ class Kernel {
     // Interface-task items: a message, or a piece of kernel work.
     std::deque<int> pending_creates_;
     std::deque<int> pending_closes_;
-    std::deque<std::function<void()>> interface_queue_;
+    std::deque<InterfaceItem> interface_queue_;
     std::deque<HelperJob> helper_queue_;
     std::map<GBSTMR *, Timer> timers_;
     uint64_t timer_sequence_ = 0;
+    // The earliest due tick of `timers_`, so that a step looks at the clock only, not at every
+    // timer; kNoTimer when there are none.
+    uint64_t earliest_due_ = kNoTimer;
+    void RecomputeEarliestDue();
     std::vector<std::function<void()>> after_job_;
     std::vector<EventSource *> sources_;
     std::vector<std::string> faults_;

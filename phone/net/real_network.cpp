@@ -132,14 +132,14 @@ int RealNetwork::StartConnect(int handle, const Endpoint &requested, const Endpo
         trace_.Add("net", name + "connected");
         Post(NET_EVENT_CONNECTED, handle);
         Touch(*connection);
-        UpdateInterest(*connection);
+        Register(*connection);
         return 0;
     }
     int error = errno;
     if (error == EINPROGRESS) {
         connection->state = State::Connecting;
         kernel_.StartTimer(&connection->timer.record, connect_timeout_ticks_, OnTimer);
-        UpdateInterest(*connection);
+        Register(*connection);
         return 0;
     }
     if (IsUnreachable(error)) {
@@ -162,7 +162,6 @@ int RealNetwork::Send(int handle, const void *data, int length) {
         return Fail(SOCKET_ERROR_NOT_CONNECTED);
     case State::Connecting:
         connection->owe_buffer_free = true;
-        UpdateInterest(*connection);
         return Fail(SOCKET_ERROR_IN_PROGRESS);
     case State::Connected:
         break;
@@ -174,15 +173,12 @@ int RealNetwork::Send(int handle, const void *data, int length) {
     if (sent >= 0) {
         if (sent > 0)
             Touch(*connection);
-        if (sent < length) {
+        if (sent < length)
             connection->owe_buffer_free = true;
-            UpdateInterest(*connection);
-        }
         return static_cast<int>(sent);
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
         connection->owe_buffer_free = true;
-        UpdateInterest(*connection);
         return Fail(SOCKET_ERROR_WOULD_BLOCK);
     }
     return Fail(SOCKET_ERROR_CONNECTION_LOST);
@@ -219,11 +215,14 @@ int RealNetwork::Receive(int handle, void *buffer, int length) {
         AfterRead(*connection);
         return 0;
     }
-    UpdateInterest(*connection);
     return Fail(SOCKET_ERROR_WOULD_BLOCK);
 }
 
 void RealNetwork::AfterRead(Connection &connection) {
+    // Refilled at once while the host may hold more: no round through epoll per inbox.
+    if (connection.Waiting() == 0 && !connection.peer_finished && connection.host_readable &&
+        !FillInbox(connection))
+        return;
     if (connection.Waiting() > 0) {
         // More is held: the next event comes without asking the host.
         connection.data_event_pending = true;
@@ -242,7 +241,6 @@ void RealNetwork::AfterRead(Connection &connection) {
         connection.inbox.clear();
         connection.inbox.shrink_to_fit();
     }
-    UpdateInterest(connection);
 }
 
 bool RealNetwork::FillInbox(Connection &connection) {
@@ -266,8 +264,11 @@ bool RealNetwork::FillInbox(Connection &connection) {
         int error = errno;
         if (error == EINTR)
             continue;
-        if (error == EAGAIN || error == EWOULDBLOCK)
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            // The next edge from epoll says when there is more.
+            connection.host_readable = false;
             break;
+        }
         if (connection.Waiting() > 0)
             // What arrived before the failure is still the program's to read; the failure shows
             // as the end of the data.
@@ -320,38 +321,21 @@ void RealNetwork::Touch(Connection &connection) {
         kernel_.StartTimer(&connection.timer.record, idle_timeout_ticks_, OnTimer);
 }
 
-void RealNetwork::UpdateInterest(Connection &connection) {
-    uint32_t wanted = 0;
-    if (connection.fd >= 0) {
-        if (connection.state == State::Connecting) {
-            wanted = EPOLLOUT;
-        } else if (connection.state == State::Connected) {
-            if (!connection.data_event_pending && !connection.remote_close_sent &&
-                connection.Waiting() == 0 && !connection.peer_finished)
-                wanted |= EPOLLIN;
-            if (connection.owe_buffer_free)
-                wanted |= EPOLLOUT;
-        }
-    }
-    if (wanted == connection.registered)
+void RealNetwork::Register(Connection &connection) {
+    if (connection.registered || connection.fd < 0)
         return;
-    if (wanted == 0) {
-        Unregister(connection);
-        return;
-    }
     epoll_event event{};
-    event.events = wanted;
+    event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
     event.data.u64 = static_cast<uint64_t>(connection.handle);
-    epoll_ctl(epoll_fd_, connection.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.fd,
-              &event);
-    connection.registered = wanted;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, connection.fd, &event);
+    connection.registered = true;
 }
 
 void RealNetwork::Unregister(Connection &connection) {
-    if (connection.registered == 0)
+    if (!connection.registered)
         return;
     epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, connection.fd, nullptr);
-    connection.registered = 0;
+    connection.registered = false;
 }
 
 void RealNetwork::EndConnection(Connection &connection, const std::string &why) {
@@ -399,8 +383,9 @@ void RealNetwork::HandleReady(Connection &connection, uint32_t events) {
         trace_.Add("net", "socket " + std::to_string(connection.handle) + ": connected");
         Post(NET_EVENT_CONNECTED, connection.handle);
         Touch(connection);
-        UpdateInterest(connection);
-        return;
+        // A send refused while connecting is owed its 138 now: an edge-triggered set will not
+        // say "writable" again. Bytes that came with the connect are looked at below.
+        events |= EPOLLOUT;
     }
     if (connection.state != State::Connected)
         return;
@@ -408,10 +393,13 @@ void RealNetwork::HandleReady(Connection &connection, uint32_t events) {
         connection.owe_buffer_free = false;
         Post(NET_EVENT_BUFFER_FREE, connection.handle);
     }
-    if ((events & (EPOLLIN | EPOLLERR | EPOLLHUP)) && !connection.data_event_pending &&
-        !connection.remote_close_sent)
-        CheckIncoming(connection);
-    UpdateInterest(connection);
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP)) {
+        connection.host_readable = true;
+        // While bytes are held the program's reads refill the inbox; otherwise read now.
+        if (!connection.data_event_pending && !connection.remote_close_sent &&
+            connection.Waiting() == 0)
+            CheckIncoming(connection);
+    }
 }
 
 void RealNetwork::OnTimer(GBSTMR *record) {
@@ -457,7 +445,9 @@ bool RealNetwork::AwaitsOutsideWork() const {
     for (const auto &[handle, connection] : connections_) {
         if (connection->state == State::Connecting)
             return true;
-        if (connection->state == State::Connected && (connection->registered & EPOLLIN))
+        if (connection->state == State::Connected && !connection->remote_close_sent &&
+            !connection->data_event_pending && connection->Waiting() == 0 &&
+            !connection->peer_finished)
             return true;
     }
     return false;

@@ -48,7 +48,10 @@ class RealNetwork final : public Network, public EventSource {
         int fd = -1;
         State state = State::Created;
         Endpoint peer;
-        uint32_t registered = 0;         // the epoll interest in force; 0: not in the set
+        // In the epoll set, edge-triggered, from the connect on: the interest never changes, so
+        // reading ahead costs no epoll calls.
+        bool registered = false;
+        bool host_readable = true;       // the host socket may hold bytes not read yet
         bool data_event_pending = false; // 140 sent, no receive since
         bool remote_close_sent = false;  // 143 sent
         bool owe_buffer_free = false;    // a send was partial or refused: 138 once there is room
@@ -74,7 +77,7 @@ class RealNetwork final : public Network, public EventSource {
     };
 
     Connection *Find(int handle);
-    void UpdateInterest(Connection &connection);
+    void Register(Connection &connection);
     void Unregister(Connection &connection);
     void HandleReady(Connection &connection, uint32_t events);
     void CheckIncoming(Connection &connection);

@@ -123,19 +123,24 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
         phone.gui_controller().PaintIfHeldBack();
         return regexec(pattern.get(), ScreenText(phone).c_str(), 0, nullptr, 0) == 0;
     };
-    bool matched =
-        phone.kernel().RunUntilCondition(
-            [&] {
-                auto now = std::chrono::steady_clock::now();
-                // On a virtual clock time moves only between checks, so every
-                // step is looked at.
-                if (!phone.clock().IsVirtual() && now - last < std::chrono::milliseconds(5))
-                    return false;
-                last = now;
-                return matches();
-            },
-            deadline) ||
-        matches();
+    ClockReadLimit limit(phone.kernel());
+    bool matched = phone.kernel().RunUntilCondition(
+                       [&] {
+                           // On a virtual clock time moves only between checks, so every
+                           // step is looked at; on a real one even the clock is read only every
+                           // few.
+                           if (phone.clock().IsVirtual())
+                               return matches();
+                           if (!limit.MayReadClock())
+                               return false;
+                           auto now = std::chrono::steady_clock::now();
+                           if (now - last < std::chrono::milliseconds(5))
+                               return false;
+                           last = now;
+                           return matches();
+                       },
+                       deadline) ||
+                   matches();
     if (!matched) {
         error = "the screen did not show /" + words[1] + "/ within " +
                 (words.size() == 3 ? words[2] : std::to_string(static_cast<int>(seconds))) +

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 // GCC 12 under the sanitizers warns of an uninitialised member deep inside std::regex.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -321,6 +322,10 @@ bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &
         return false;
     }
     const std::string &path = words[1];
+    // The expression is matched again only when the text changed: reading a file is cheap, a
+    // search through a long queue file is not.
+    std::optional<std::string> last_text;
+    bool last_result = false;
     auto matches = [&] {
         phone_.files().WriteBehind();
         std::string host = phone_.files().HostPath(path);
@@ -328,13 +333,20 @@ bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &
         if (host.empty() || !in)
             return false;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return std::regex_search(text, pattern);
+        if (last_text != text) {
+            last_result = std::regex_search(text, pattern);
+            last_text = std::move(text);
+        }
+        return last_result;
     };
-    // The file is looked at a few times a second of real time, not after every unit of work.
+    // The file is looked at every few milliseconds of real time, not after every unit of work.
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ClockReadLimit limit(phone_.kernel());
     auto condition = [&] {
+        if (!phone_.clock().IsVirtual() && !limit.MayReadClock())
+            return false;
         auto now = std::chrono::steady_clock::now();
-        if (!phone_.clock().IsVirtual() && now - last < std::chrono::milliseconds(100))
+        if (!phone_.clock().IsVirtual() && now - last < std::chrono::milliseconds(10))
             return false;
         last = now;
         return matches();

@@ -12,6 +12,29 @@
 
 namespace phone {
 
+// A command waiting on a real clock looks at the clock once per few units of work while work
+// runs (a download runs millions), and every time the phone has been idle.
+class ClockReadLimit {
+  public:
+    explicit ClockReadLimit(const Kernel &kernel) : kernel_(kernel), steps_(kernel.steps()) {}
+    bool MayReadClock() {
+        uint64_t now = kernel_.steps();
+        // No unit of work since the last call: the phone waited, and time has moved.
+        bool waited = now == steps_;
+        steps_ = now;
+        if (!waited && ++calls_ < kCallsBetweenReads)
+            return false;
+        calls_ = 0;
+        return true;
+    }
+
+  private:
+    static constexpr int kCallsBetweenReads = 16;
+    const Kernel &kernel_;
+    uint64_t steps_;
+    int calls_ = 0;
+};
+
 class ScriptRunner {
   public:
     explicit ScriptRunner(Phone &phone);

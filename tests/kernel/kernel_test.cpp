@@ -1,5 +1,8 @@
+#include "phone/tool/script.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -78,6 +81,31 @@ TEST_F(KernelTest, MessagesReachEveryProcessInOrderOrJustTheOneAddressed) {
     EXPECT_EQ(journal, (std::vector<std::string>{"b close", "a close"}));
 }
 
+TEST_F(KernelTest, AMessageToEveryProcessReachesEachOnceEvenWhenThereAreMany) {
+    // More processes than a phone usually runs, and one that closes on the way.
+    std::vector<std::string> journal;
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::vector<std::string> expected;
+    std::string t = " in " + std::to_string(MMI_TASK_ID);
+    for (int i = 0; i < 45; ++i) {
+        recorders.push_back(std::make_unique<Recorder>("p" + std::to_string(i), &journal));
+        fw_create_process(&recorders.back()->descriptor, nullptr, 0);
+        expected.push_back("p" + std::to_string(i) + " 7" + t);
+    }
+    kernel().RunUntilIdle();
+    recorders[3]->close_on_submess = 7;
+    journal.clear();
+    fw_send_message(MMI_TASK_ID, 1, 7, nullptr, nullptr);
+    fw_send_message(MMI_TASK_ID, 1, 8, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    expected.push_back("p3 close");
+    for (int i = 0; i < 45; ++i)
+        if (i != 3)
+            expected.push_back("p" + std::to_string(i) + " 8" + t);
+    EXPECT_EQ(journal, expected);
+    kernel().Shutdown();
+}
+
 TEST_F(KernelTest, ClosingByServiceOrByStateRunsTheCloseHandlerOnce) {
     std::vector<std::string> journal;
     Recorder a("a", &journal), b("b", &journal);
@@ -154,6 +182,45 @@ TEST_F(KernelTest, TimersFireOnTheVirtualClockAtTheirTick) {
     EXPECT_EQ(TimerLog::fired, (Fired{{&pulse, 72}, {&restarted, 500}, {&retry, 1083}}));
     EXPECT_EQ(fw_timer_running(&retry), 0);
     EXPECT_EQ(phone().clock().Now(), 100 * phone::kTicksPerSecond);
+}
+
+TEST_F(KernelTest, TheEarliestTimerMovedLaterOrStoppedLetsTheOthersFireAtTheirTick) {
+    TimerLog::fired.clear();
+    TimerLog::clock = &phone().clock();
+    GBSTMR first{}, second{}, third{}, fourth{};
+    fw_start_timer(&first, 10, TimerLog::Callback);
+    fw_start_timer(&second, 20, TimerLog::Callback);
+    fw_start_timer(&third, 30, TimerLog::Callback);
+    fw_start_timer(&first, 40, TimerLog::Callback); // the earliest, moved behind the others
+    fw_stop_timer(&second);                         // then the earliest is stopped
+    fw_start_timer(&fourth, 5, TimerLog::Callback); // a new earliest
+    kernel().RunUntil(phone().clock().Now() + 100);
+    using Fired = std::vector<std::pair<GBSTMR *, uint64_t>>;
+    EXPECT_EQ(TimerLog::fired, (Fired{{&fourth, 5}, {&third, 30}, {&first, 40}}));
+}
+
+TEST_F(KernelTest, AWaitLooksAtTheClockOftenWhileWorkRunsAndEveryTimeThePhoneWaited) {
+    phone::ClockReadLimit limit(kernel());
+    auto step = [&] {
+        fw_send_message(MMI_TASK_ID, 1, 1, nullptr, nullptr);
+        kernel().Step();
+    };
+    // Work between every look: the clock is read once in a while, never less often.
+    int reads = 0;
+    for (int i = 0; i < 160; ++i) {
+        step();
+        reads += limit.MayReadClock() ? 1 : 0;
+    }
+    EXPECT_GE(reads, 10);
+    EXPECT_LT(reads, 160);
+    // A little work now and then while the phone mostly waits: every look after a wait reads.
+    for (int i = 0; i < 10; ++i) {
+        if (i % 3 == 0) {
+            step();
+            limit.MayReadClock(); // the look right after the work
+        } else
+            EXPECT_TRUE(limit.MayReadClock()) << i;
+    }
 }
 
 void LockingJob(void *, void *) {

@@ -232,6 +232,47 @@ TEST_F(LoopbackTest, OneDataEventAtATimeAndThePeersEndOnlyAfterTheLastByte) {
     EXPECT_EQ(*fw_socket_error_address(), SOCKET_ERROR_BAD_HANDLE);
 }
 
+TEST_F(LoopbackTest,
+       ManyTimesTheReadAheadInBurstsArrivesWholeWhetherEventsAreAnsweredAtOnceOrLate) {
+    // The peer sends in bursts with pauses; the program answers each data event with one read of
+    // 4096 bytes, but sits on one event for a while as a busy program would.
+    LoopbackServer server;
+    std::string reply = Pattern(3 * 256 * 1024 + 1234);
+    server.Serve([&](int fd) {
+        for (size_t done = 0; done < reply.size(); done += 256 * 1024) {
+            LoopbackServer::WriteAll(fd, reply.substr(done, 256 * 1024));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    int handle = fw_socket(SOCKET_FAMILY_INET, SOCKET_TYPE_STREAM, 0);
+    SOCK_ADDR record = Record(server.port());
+    ASSERT_EQ(fw_connect(handle, &record, sizeof record), 0);
+    const std::string h = std::to_string(handle);
+    std::string got;
+    int answered = 0;
+    while (Count("143 " + h) == 0) {
+        ASSERT_TRUE(RunUntilReal([&] {
+            return Count("140 " + h) > answered || Count("143 " + h) == 1;
+        })) << "stalled after "
+            << got.size() << " bytes";
+        if (Count("140 " + h) == answered)
+            break;
+        if (answered == 20)
+            Settle(0.3); // the peer's next bursts come while the event waits
+        ++answered;
+        char buffer[4096];
+        int n = fw_recv(handle, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    server.Join();
+    EXPECT_EQ(got.size(), reply.size());
+    EXPECT_TRUE(got == reply);
+    EXPECT_EQ(Count("140 " + h), answered) << "a data event without bytes behind it";
+    EXPECT_EQ(Count("143 " + h), 1);
+    EXPECT_EQ(fw_closesocket(handle), 0);
+}
+
 TEST_F(LoopbackTest, AFullSendBufferRefusesThenRaisesBufferFreeOnceThePeerReads) {
     LoopbackServer server;
     std::atomic<bool> read_now{false};
