@@ -13,6 +13,17 @@ Pixel BlendPixel(Pixel under, Pixel over, int coverage) {
         return under;
     if (source_alpha == 255 * 255)
         return over;
+    if (AlphaOf(under) == 255) {
+        // Over an opaque pixel (the screen's own) the result is opaque and the divisor a
+        // constant: the same arithmetic as below, without a division per channel.
+        int under_weight = 255 * 255 - source_alpha;
+        auto channel = [&](int over_value, int under_value) {
+            return (over_value * source_alpha + under_value * under_weight + 255 * 255 / 2) /
+                   (255 * 255);
+        };
+        return MakePixel(channel(RedOf(over), RedOf(under)), channel(GreenOf(over), GreenOf(under)),
+                         channel(BlueOf(over), BlueOf(under)), 255);
+    }
     int under_alpha = AlphaOf(under) * (255 * 255 - source_alpha) / 255;
     int out_alpha = source_alpha + under_alpha; // scaled by 255 * 255
     if (out_alpha == 0)
@@ -58,8 +69,14 @@ void Bitmap::Draw(const Bitmap &picture, int x, int y) {
     for (int row = clipped.top; row < clipped.bottom; ++row) {
         Pixel *target = Row(row);
         const Pixel *source = picture.Row(row - y);
-        for (int column = clipped.left; column < clipped.right; ++column)
-            target[column] = BlendPixel(target[column], source[column - x]);
+        for (int column = clipped.left; column < clipped.right; ++column) {
+            Pixel over = source[column - x];
+            // What BlendPixel gives for these two, without the call: most of a picture is
+            // either see-through or solid.
+            if (AlphaOf(over) == 0)
+                continue;
+            target[column] = AlphaOf(over) == 255 ? over : BlendPixel(target[column], over);
+        }
     }
 }
 

@@ -41,6 +41,15 @@ struct Rect {
         return Rect{std::max(left, other.left), std::max(top, other.top),
                     std::min(right, other.right), std::min(bottom, other.bottom)};
     }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    Rect Union(const Rect &other) const {
+        if (other.empty())
+            return *this;
+        if (empty())
+            return other;
+        return Rect{std::min(left, other.left), std::min(top, other.top),
+                    std::max(right, other.right), std::max(bottom, other.bottom)};
+    }
     bool Contains(const Rect &other) const {
         return other.left >= left && other.top >= top && other.right <= right &&
                other.bottom <= bottom;
@@ -64,6 +73,7 @@ class Bitmap {
         if (Inside(x, y))
             pixels_[Index(x, y)] = pixel;
     }
+    const std::vector<Pixel> &pixels() const { return pixels_; }
     const Pixel *Row(int y) const { return pixels_.data() + Index(0, y); }
     Pixel *Row(int y) { return pixels_.data() + Index(0, y); }
 

@@ -110,22 +110,43 @@ int FirmwareText::DrawLine(Bitmap &target, int x, int top, const std::u16string 
     int ascent = Ascent(font);
     int line_height = LineHeight(font);
     // Glyphs are drawn on a see-through scratch picture of the clip, then laid over the target:
-    // nothing spills out of the clip.
-    Bitmap scratch(area.width(), area.height());
+    // nothing spills out of the clip. The scratch covers only the pixels the line inks.
+    Rect ink;
     int pen = x;
     ForEachRun(
         text,
         [&](const std::u16string &run) {
-            pen += renderer_.Draw(scratch, pen - area.left, top + ascent - area.top, run,
+            ink = ink.Union(renderer_.Ink(pen, top + ascent, run, style.pixel_size, style.weight));
+            pen += renderer_.Measure(run, style.pixel_size, style.weight);
+        },
+        [&](char16_t c) {
+            int side = GlyphSide(font);
+            if (const Bitmap *picture = GlyphPicture(c, side)) {
+                int picture_top = top + (line_height - side) / 2;
+                ink = ink.Union(Rect{pen, picture_top, pen + picture->width(),
+                                     picture_top + picture->height()});
+            }
+            pen += side + 1;
+        });
+    Rect inked = area.Intersect(ink);
+    if (inked.empty())
+        return pen - x;
+    Bitmap scratch(inked.width(), inked.height());
+    pen = x;
+    ForEachRun(
+        text,
+        [&](const std::u16string &run) {
+            pen += renderer_.Draw(scratch, pen - inked.left, top + ascent - inked.top, run,
                                   style.pixel_size, color, style.weight);
         },
         [&](char16_t c) {
             int side = GlyphSide(font);
             if (const Bitmap *picture = GlyphPicture(c, side))
-                scratch.Draw(*picture, pen - area.left, top + (line_height - side) / 2 - area.top);
+                scratch.Draw(*picture, pen - inked.left,
+                             top + (line_height - side) / 2 - inked.top);
             pen += side + 1;
         });
-    target.Draw(scratch, area.left, area.top);
+    target.Draw(scratch, inked.left, inked.top);
     return pen - x;
 }
 

@@ -4,6 +4,9 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace phone {
 
@@ -16,13 +19,26 @@ const char *const kBoldFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 
 // Texts never need more; a larger request is a fault of the caller, not a reason to spend memory.
 constexpr int kLargestPixelSize = 256;
+// Shapes kept before the cache starts again; a screen's worth of texts needs a few hundred.
+constexpr size_t kMostGlyphs = 4096;
 
 } // namespace
+
+struct TextRenderer::Glyph {
+    bool loaded = false; // false: the font has no such character
+    long advance = 0;    // 26.6 pixels
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    std::vector<unsigned char> coverage; // rows x width, empty when not a grey-level shape
+};
 
 struct TextRenderer::Fonts {
     FT_Library library = nullptr;
     FT_Face faces[2] = {nullptr, nullptr};
     bool loaded = false;
+    std::unordered_map<uint64_t, Glyph> glyphs;
 
     ~Fonts() {
         for (FT_Face face : faces)
@@ -75,42 +91,86 @@ int TextRenderer::LineHeight(int pixel_size, FontWeight weight) {
     return static_cast<int>((face->size->metrics.height + 63) >> 6);
 }
 
-int TextRenderer::Measure(const std::u16string &text, int pixel_size, FontWeight weight) {
+const TextRenderer::Glyph *TextRenderer::Shape(FontWeight weight, int pixel_size, char16_t c) {
     FT_Face face = fonts_->Face(weight);
     if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
-        return 0;
+        return nullptr;
+    // The face actually used decides the key: a missing bold face falls back to the regular one.
+    uint64_t key = (static_cast<uint64_t>(face == fonts_->faces[1]) << 40) |
+                   (static_cast<uint64_t>(pixel_size) << 16) | c;
+    auto found = fonts_->glyphs.find(key);
+    if (found != fonts_->glyphs.end())
+        return &found->second;
+    if (fonts_->glyphs.size() >= kMostGlyphs)
+        fonts_->glyphs.clear();
+    Glyph &glyph = fonts_->glyphs[key];
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+        return &glyph;
+    FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap &shape = slot->bitmap;
+    glyph.loaded = true;
+    glyph.advance = slot->advance.x;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    if (shape.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        glyph.width = static_cast<int>(shape.width);
+        glyph.rows = static_cast<int>(shape.rows);
+        glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+        for (int row = 0; row < glyph.rows; ++row)
+            std::copy_n(shape.buffer + static_cast<long>(row) * shape.pitch, glyph.width,
+                        glyph.coverage.begin() + static_cast<long>(row) * glyph.width);
+    }
+    return &glyph;
+}
+
+int TextRenderer::Measure(const std::u16string &text, int pixel_size, FontWeight weight) {
     long width = 0;
-    for (char16_t c : text)
-        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
-            width += face->glyph->advance.x;
+    for (char16_t c : text) {
+        const Glyph *glyph = Shape(weight, pixel_size, c);
+        if (glyph == nullptr)
+            return 0;
+        if (glyph->loaded)
+            width += glyph->advance;
+    }
     return static_cast<int>((width + 63) >> 6);
+}
+
+Rect TextRenderer::Ink(int x, int baseline, const std::u16string &text, int pixel_size,
+                       FontWeight weight) {
+    Rect ink;
+    long pen = static_cast<long>(x) << 6;
+    for (char16_t c : text) {
+        const Glyph *glyph = Shape(weight, pixel_size, c);
+        if (glyph == nullptr)
+            return Rect{};
+        if (!glyph->loaded)
+            continue;
+        int left = static_cast<int>(pen >> 6) + glyph->left;
+        int top = baseline - glyph->top;
+        ink = ink.Union(Rect{left, top, left + glyph->width, top + glyph->rows});
+        pen += glyph->advance;
+    }
+    return ink;
 }
 
 int TextRenderer::Draw(Bitmap &target, int x, int baseline, const std::u16string &text,
                        int pixel_size, Pixel color, FontWeight weight) {
-    FT_Face face = fonts_->Face(weight);
-    if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
-        return 0;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
     long pen = static_cast<long>(x) << 6;
     for (char16_t c : text) {
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+        const Glyph *glyph = Shape(weight, pixel_size, c);
+        if (glyph == nullptr)
+            return 0;
+        if (!glyph->loaded)
             continue;
-        FT_GlyphSlot glyph = face->glyph;
-        const FT_Bitmap &shape = glyph->bitmap;
-        if (shape.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            int left = static_cast<int>(pen >> 6) + glyph->bitmap_left;
-            int top = baseline - glyph->bitmap_top;
-            for (unsigned row = 0; row < shape.rows; ++row) {
-                const unsigned char *line = shape.buffer + static_cast<long>(row) * shape.pitch;
-                for (unsigned column = 0; column < shape.width; ++column)
-                    if (line[column])
-                        target.Blend(left + static_cast<int>(column), top + static_cast<int>(row),
-                                     color, line[column]);
-            }
-        }
-        pen += glyph->advance.x;
+        int left = static_cast<int>(pen >> 6) + glyph->left;
+        int top = baseline - glyph->top;
+        const unsigned char *coverage = glyph->coverage.data();
+        for (int row = 0; row < glyph->rows; ++row)
+            for (int column = 0; column < glyph->width; ++column, ++coverage)
+                if (*coverage)
+                    target.Blend(left + column, top + row, color, *coverage);
+        pen += glyph->advance;
     }
     return static_cast<int>(((pen + 63) >> 6) - x);
 }

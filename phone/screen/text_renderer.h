@@ -27,12 +27,19 @@ class TextRenderer {
     // Width in pixels of the text at that size.
     int Measure(const std::u16string &text, int pixel_size,
                 FontWeight weight = FontWeight::Regular);
+    // The pixels that Draw with the same arguments would touch (empty when none).
+    Rect Ink(int x, int baseline, const std::u16string &text, int pixel_size,
+             FontWeight weight = FontWeight::Regular);
     // Draws the text with its baseline at `baseline` and its left edge at `x`; returns the width.
     int Draw(Bitmap &target, int x, int baseline, const std::u16string &text, int pixel_size,
              Pixel color, FontWeight weight = FontWeight::Regular);
 
   private:
     struct Fonts;
+    struct Glyph;
+    // The shape of one character at one size, rendered once: the hinting interpreter is by far
+    // the dearest part of a paint, and screens show the same few characters again and again.
+    const Glyph *Shape(FontWeight weight, int pixel_size, char16_t c);
     std::unique_ptr<Fonts> fonts_;
 };
 

@@ -1,6 +1,7 @@
 // Pictures, canvases, the GUI services and the idle screen with its icon bar.
 #include "phone/screen/firmware_pictures.h"
 #include "phone/screen/png_file.h"
+#include "phone/screen/text_renderer.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 #include "tests/support/test_process.h"
@@ -307,6 +308,51 @@ TEST_F(ScreenTest, IdleScreenShowsThePhoneTime) {
     phone().state().SetTime(start, phone().clock().Now());
     RunSeconds(3);
     EXPECT_TRUE(DumpHas("clock 12:30 06.05.2024"));
+}
+
+// Shapes are kept per character, size and weight: a mix-up would draw one for another, and a
+// full cache starting again must not change a picture.
+TEST(TextRendererTest, EachSizeAndWeightDrawsItsOwnShapeAndTheInkHoldsEveryPixel) {
+    phone::TextRenderer renderer;
+    if (!renderer.available())
+        GTEST_SKIP() << "no font on this machine";
+    struct Style {
+        int size;
+        phone::FontWeight weight;
+    };
+    const Style styles[] = {{14, phone::FontWeight::Regular},
+                            {14, phone::FontWeight::Bold},
+                            {20, phone::FontWeight::Regular}};
+    const std::u16string text = u"Wg\u0416y 1.5";
+    auto draw = [&](const Style &style) {
+        Bitmap picture(120, 40);
+        int width =
+            renderer.Draw(picture, 3, 28, text, style.size, MakePixel(0, 0, 0), style.weight);
+        EXPECT_EQ(width, renderer.Measure(text, style.size, style.weight));
+        // Every pixel drawn lies in the ink box, and the box is hardly larger than what was drawn.
+        phone::Rect ink = renderer.Ink(3, 28, text, style.size, style.weight);
+        phone::Rect drawn;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.At(x, y) != 0)
+                    drawn = drawn.Union(phone::Rect{x, y, x + 1, y + 1});
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_TRUE(ink.Contains(drawn));
+        phone::Rect around{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
+        EXPECT_TRUE(around.Contains(ink));
+        return picture;
+    };
+    std::vector<Bitmap> first;
+    for (const Style &style : styles)
+        first.push_back(draw(style));
+    EXPECT_NE(first[0].pixels(), first[1].pixels()) << "bold drawn as regular";
+    EXPECT_NE(first[0].pixels(), first[2].pixels()) << "one size drawn as another";
+    // Thousands of other shapes later the same texts come out the same.
+    Bitmap scratch(8, 8);
+    for (char16_t c = 0x4E00; c < 0x4E00 + 5000; ++c)
+        renderer.Draw(scratch, 0, 6, std::u16string(1, c), 9, MakePixel(0, 0, 0));
+    for (size_t i = 0; i < std::size(styles); ++i)
+        EXPECT_EQ(draw(styles[i]).pixels(), first[i].pixels()) << i;
 }
 
 } // namespace
