@@ -1,5 +1,7 @@
 #include "phone/fs/file_system.h"
 
+#include "phone/fs/host_folders.h"
+
 #include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
 
 #include <dirent.h>
@@ -79,18 +82,23 @@ std::optional<PhonePath> ParsePath(const std::string &path) {
         return std::nullopt;
     PhonePath parsed;
     parsed.drive = path[0] - '0';
-    size_t at = 3;
-    while (at < path.size()) {
-        size_t end = path.find('\\', at);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string component = path.substr(at, end - at);
-        at = end + 1;
+    parsed.components.reserve(8);
+    const char *at = path.data() + 3;
+    const char *end = path.data() + path.size();
+    while (at < end) {
+        const char *stop = static_cast<const char *>(std::memchr(at, '\\', end - at));
+        if (stop == nullptr)
+            stop = end;
+        std::string_view component(at, static_cast<size_t>(stop - at));
+        at = stop + 1;
         if (component.empty() || component == ".")
             continue;
         if (component == "..")
             return std::nullopt;
-        std::string host = CharsetToUtf8(component);
+        // Names are mostly plain ASCII, the same in both sets.
+        bool ascii = std::all_of(component.begin(), component.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string host = ascii ? std::string(component) : CharsetToUtf8(std::string(component));
         // A host separator inside a component would let one phone name reach another folder.
         if (host.find('/') != std::string::npos)
             return std::nullopt;
@@ -157,8 +165,6 @@ std::vector<std::string> ListFolder(const std::string &folder) {
     return names;
 }
 
-// The host entry in `folder` that the phone name `name` means: the exact spelling when it is
-// there, else the first one (in byte order) that differs only in letter case.
 std::string RealPath(const std::string &path) {
     char *resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
@@ -180,13 +186,16 @@ bool Inside(const std::string &real, const std::string &real_drive) {
 // A phone path matched against the host: where it is, and how much of it exists.
 struct Resolved {
     int drive = -1;
-    std::string host;       // the entry, in the host's spelling where it exists
-    std::string parent;     // the folder that holds it
-    std::string given_name; // the last component as the caller spelt it
-    bool exists = false;    // every component was found
+    std::string host;         // the entry, in the host's spelling where it exists
+    size_t parent_length = 0; // of the start of `host` that names the folder holding it
+    std::string given_name;   // the last component as the caller spelt it
+    bool exists = false;      // every component was found
     bool parent_exists = false;
     bool is_root = false;
-    struct stat status {}; // of the entry (links followed) when it exists
+    // Every folder on the way was a listing kept in step by the host's notices, and no link
+    // was passed: the answer holds until a notice or a change of the phone's own says otherwise.
+    bool noticed = false;
+    EntryKind kind = EntryKind::Unknown; // of the entry (links followed) when it exists
 };
 
 struct OpenFile {
@@ -228,8 +237,9 @@ std::string Hex(unsigned value) {
 
 struct FileSystem::Impl {
     std::string root;
-    // Bumped by everything the phone does that can change which host entry a phone path names;
-    // host paths found for pictures and sounds stay good while it stands still.
+    // Bumped by everything the phone does that can change which host entry a phone path names,
+    // and by every change the host reports; host paths found for pictures and sounds stay good
+    // while it stands still.
     uint64_t namespace_generation = 1;
     std::unordered_map<std::string, std::pair<uint64_t, std::string>> host_paths;
     std::array<DriveState, kDriveCount> states{};
@@ -244,7 +254,9 @@ struct FileSystem::Impl {
     // it is found here.
     std::unordered_map<void *, std::unique_ptr<Search>> searches;
 
-    std::string DriveFolder(int drive) const { return root + "/" + std::to_string(drive); }
+    // Each drive's folder on the host.
+    std::array<std::string, kDriveCount> drive_folders;
+    const std::string &DriveFolder(int drive) const { return drive_folders[drive]; }
 
     // The drive's folder, made when missing; empty when the drive is absent or cannot be made.
     std::string EnsureDrive(int drive) {
@@ -261,119 +273,280 @@ struct FileSystem::Impl {
         return folder;
     }
 
-    // Nothing when the drive is absent or the path leaves the drive.
-    // Folders found on the way to an entry, and each drive's real path, for as long as the
-    // phone has not changed the namespace: a program that makes its folders before every file
-    // it touches would otherwise walk the same folders again and again.
-    uint64_t walk_generation = 0;
-    std::unordered_map<std::string, std::string> folder_entries;
-    std::array<std::string, kDriveCount> real_drives{};
+    // The names of the folders the phone has looked into, kept in step with the host.
+    HostFolders folders;
 
-    // A folder's names in folded case, for the lookups whose exact spelling is not there (a
-    // program deleting a file that does not exist, before every download it loads).
-    std::unordered_map<std::string, std::vector<std::pair<std::u16string, std::string>>>
-        folder_listings;
+    // What the host changed since the last lookup reaches the remembered names, and the host
+    // paths found for pictures and sounds are found again.
+    void TakeInHostChanges() {
+        unsigned changes = folders.TakeInChanges();
+        if (changes != 0)
+            ++namespace_generation;
+        if (changes & HostFolders::kFolders)
+            ++folders_generation;
+    }
 
-    std::optional<std::string> FindEntryRemembered(const std::string &folder,
-                                                   const std::string &name) {
+    // Bumped with the namespace's generation by whatever can change the way to a folder (all
+    // but a file going away) or drop what HostFolders remembers.
+    uint64_t folders_generation = 1;
+
+    // After the phone's own change of the namespace: its notices are read before the next
+    // lookup, whenever their signal comes.
+    void ChangedByPhone(bool only_a_file_went = false) {
+        ++namespace_generation;
+        if (!only_a_file_went)
+            ++folders_generation;
+        folders.ExpectNotices();
+    }
+
+    // The entry that `name` means in the host folder `folder`, asked of the host: the exact
+    // spelling when it is there, else the first one (in byte order) that differs only in
+    // letter case.
+    static std::optional<std::pair<std::string, EntryKind>> FindOnHost(const std::string &folder,
+                                                                       const std::string &name) {
         struct stat status;
         if (lstat((folder + "/" + name).c_str(), &status) == 0)
-            return name;
-        auto listing = folder_listings.find(folder);
-        if (listing == folder_listings.end()) {
-            if (folder_listings.size() > 256)
-                folder_listings.clear();
-            std::vector<std::pair<std::u16string, std::string>> names;
-            for (const auto &candidate : ListFolder(folder))
-                names.emplace_back(Folded(Utf8ToUtf16(candidate)), candidate);
-            listing = folder_listings.emplace(folder, std::move(names)).first;
-        }
+            return std::make_pair(name, KindOfMode(status.st_mode));
         std::u16string wanted = Folded(Utf8ToUtf16(name));
-        for (const auto &[folded, candidate] : listing->second)
-            if (folded == wanted)
-                return candidate;
+        for (const auto &candidate : ListFolder(folder))
+            if (Folded(Utf8ToUtf16(candidate)) == wanted &&
+                lstat((folder + "/" + candidate).c_str(), &status) == 0)
+                return std::make_pair(candidate, KindOfMode(status.st_mode));
         return std::nullopt;
     }
 
-    void ForgetWalksWhenStale() {
-        if (walk_generation == namespace_generation)
-            return;
-        folder_entries.clear();
-        folder_listings.clear();
-        real_drives.fill(std::string());
-        walk_generation = namespace_generation;
+    // Where a walk down a phone path has got to.
+    struct Walk {
+        int drive = -1;
+        std::string host; // in the host's spelling as far as it was found
+        const std::string *real_drive = nullptr;
+        // The listing of `host` while it is a folder that is remembered.
+        HostFolders::Folder *listed = nullptr;
+        EntryKind kind = EntryKind::Folder;
+        bool found = true;
+        // Every folder on the way was a listing kept in step by the host's notices, and no
+        // link was passed: where the walk got to holds until a notice or a change of the
+        // phone's own says otherwise.
+        bool noticed = false;
+    };
+    std::array<std::string, kDriveCount> unlisted_real_drives;
+
+    // A walk at the drive's own folder; none when the drive is absent or has no folder.
+    std::optional<Walk> StartWalk(int drive) {
+        if (!ValidDrive(drive) || states[drive] == DriveState::Absent)
+            return std::nullopt;
+        const std::string &folder = drive_folders[drive];
+        // A drive folder that is remembered is there; any other is looked at, made when missing.
+        HostFolders::Folder *listed = folders.Top(folder);
+        if (listed == nullptr) {
+            if (EnsureDrive(drive).empty())
+                return std::nullopt;
+            listed = folders.Top(folder);
+        }
+        Walk walk;
+        walk.drive = drive;
+        walk.host = folder;
+        walk.listed = listed;
+        walk.noticed = listed != nullptr;
+        if (listed == nullptr) {
+            unlisted_real_drives[drive] = RealPath(folder);
+            walk.real_drive = &unlisted_real_drives[drive];
+        } else {
+            walk.real_drive = &HostFolders::RealPathOf(*listed);
+        }
+        if (walk.real_drive->empty())
+            return std::nullopt;
+        return walk;
     }
 
+    // The walk one component further (the last one is only looked up, not listed); false when
+    // the path leaves the drive.
+    bool Step(Walk &walk, const std::string &component, bool last) {
+        walk.host += '/';
+        if (!walk.found || walk.kind != EntryKind::Folder) {
+            walk.found = false;
+            walk.host += component;
+            return true;
+        }
+        if (HostFolders::Folder *listed = walk.listed) {
+            HostFolders::Named *entry = HostFolders::Find(*listed, component);
+            walk.listed = nullptr;
+            if (entry != nullptr) {
+                walk.host += entry->first;
+                if (entry->second.kind == EntryKind::Unknown) {
+                    struct stat status;
+                    if (lstat(walk.host.c_str(), &status) == 0)
+                        entry->second.kind = KindOfMode(status.st_mode);
+                }
+                walk.kind = entry->second.kind;
+                if (walk.kind == EntryKind::Folder && !last)
+                    walk.listed = folders.Enter(*listed, *entry, walk.host);
+            }
+            walk.found = entry != nullptr && walk.kind != EntryKind::Unknown;
+        } else {
+            walk.noticed = false;
+            std::string folder = walk.host;
+            folder.pop_back();
+            auto entry = FindOnHost(folder, component);
+            if (entry) {
+                walk.host += entry->first;
+                walk.kind = entry->second;
+            }
+            walk.found = entry.has_value();
+        }
+        if (!walk.found) {
+            if (walk.host.back() == '/')
+                walk.host += component;
+            return true;
+        }
+        if (walk.kind == EntryKind::Link) {
+            // A dangling link is refused too: creating through it would write wherever it
+            // points.
+            std::string real = RealPath(walk.host);
+            struct stat status;
+            if (real.empty() || !Inside(real, *walk.real_drive) || stat(real.c_str(), &status) != 0)
+                return false;
+            walk.kind = KindOfMode(status.st_mode);
+            // Past a link the host paths name other folders than the ones remembered.
+            walk.listed = nullptr;
+            walk.noticed = false;
+        }
+        return true;
+    }
+
+    // The entry `walk` has reached the folder of, through its last component `name`.
+    bool Finish(Walk &walk, const std::string &name, Resolved &result) {
+        result.drive = walk.drive;
+        result.parent_length = walk.host.size();
+        result.given_name = name;
+        result.parent_exists = walk.found && walk.kind == EntryKind::Folder;
+        if (!Step(walk, name, true))
+            return false;
+        result.host = std::move(walk.host);
+        result.exists = walk.found;
+        result.kind = walk.found ? walk.kind : EntryKind::Unknown;
+        result.noticed = walk.noticed;
+        return true;
+    }
+
+    // Nothing when the drive is absent or the path leaves the drive.
     std::optional<Resolved> Resolve(const PhonePath &path) {
-        ForgetWalksWhenStale();
-        std::string folder = EnsureDrive(path.drive);
-        if (folder.empty())
-            return std::nullopt;
-        std::string &real_drive = real_drives[path.drive];
-        if (real_drive.empty())
-            real_drive = RealPath(folder);
-        if (real_drive.empty())
+        TakeInHostChanges();
+        auto walk = StartWalk(path.drive);
+        if (!walk)
             return std::nullopt;
         Resolved result;
-        result.drive = path.drive;
-        result.host = folder;
-        result.parent = folder;
-        bool found = true;
-        for (size_t i = 0; i < path.components.size(); ++i) {
-            const std::string &component = path.components[i];
-            bool last = i + 1 == path.components.size();
-            if (last) {
-                result.parent = result.host;
-                result.given_name = component;
-                struct stat parent_status;
-                result.parent_exists = found && stat(result.host.c_str(), &parent_status) == 0 &&
-                                       S_ISDIR(parent_status.st_mode);
-            }
-            std::optional<std::string> entry;
-            std::string key;
-            if (found && !last) {
-                key = result.host + '\0' + component;
-                auto known = folder_entries.find(key);
-                if (known != folder_entries.end()) {
-                    result.host += "/" + known->second;
-                    continue;
-                }
-            }
-            if (found)
-                entry = FindEntryRemembered(result.host, component);
-            if (!entry) {
-                found = false;
-                result.host += "/" + component;
-                continue;
-            }
-            std::string parent = result.host;
-            result.host += "/" + *entry;
-            struct stat link_status;
-            if (lstat(result.host.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
-                // A dangling link is refused too: creating through it would write wherever it
-                // points.
-                std::string real = RealPath(result.host);
-                if (real.empty() || !Inside(real, real_drive))
-                    return std::nullopt;
-            }
-            // Only a folder that is there is remembered, so a walk never skips a check.
-            if (!last && S_ISDIR(link_status.st_mode) && folder_entries.size() < 4096)
-                folder_entries[key] = *entry;
-            (void)parent;
-        }
         if (path.components.empty()) {
+            result.drive = path.drive;
+            result.host = std::move(walk->host);
+            result.parent_length = result.host.size();
             result.is_root = true;
             result.parent_exists = true;
+            result.exists = true;
+            result.kind = EntryKind::Folder;
+            result.noticed = walk->noticed;
+            return result;
         }
-        result.exists = found && stat(result.host.c_str(), &result.status) == 0;
+        for (size_t i = 0; i + 1 < path.components.size(); ++i)
+            if (!Step(*walk, path.components[i], false))
+                return std::nullopt;
+        if (!Finish(*walk, path.components.back(), result))
+            return std::nullopt;
         return result;
     }
 
-    std::optional<Resolved> Resolve(const std::string &phone_path) {
-        auto parsed = ParsePath(phone_path);
+    // Lookups answered while the namespace stands still: a program that makes its folders
+    // before every file it touches, and deletes files that are not there, asks for the same few
+    // paths again and again, and for new names in the same few folders. Kept are the answers by
+    // the whole phone path, and the walks to the folders by the phone path up to the last name.
+    // A walk that asked the host (through a link, which may come to point elsewhere unnoticed,
+    // or where the host gives no notices) is made afresh each time.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    static constexpr size_t kMostRemembered = 256;
+    uint64_t remembered_generation = 0;
+    uint64_t walks_generation = 0;
+    std::unordered_map<std::string, Resolved, TextHash, std::equal_to<>> resolved_paths;
+    std::unordered_map<std::string, Walk, TextHash, std::equal_to<>> folder_walks;
+    Resolved unremembered;
+
+    // The walk to the folder part `folder` of a phone path (up to and with its last backslash).
+    std::optional<Walk> WalkToFolder(std::string_view folder) {
+        auto known = folder_walks.find(folder);
+        if (known != folder_walks.end())
+            return known->second;
+        auto parsed = ParsePath(std::string(folder));
         if (!parsed)
             return std::nullopt;
-        return Resolve(*parsed);
+        auto walk = StartWalk(parsed->drive);
+        if (!walk)
+            return std::nullopt;
+        for (const auto &component : parsed->components)
+            if (!Step(*walk, component, false))
+                return std::nullopt;
+        if (walk->noticed) {
+            if (folder_walks.size() >= kMostRemembered)
+                folder_walks.clear();
+            folder_walks.emplace(std::string(folder), *walk);
+        }
+        return walk;
+    }
+
+    // The entry a phone path names, good until the next call; none when the path is
+    // malformed, the drive absent or the path leaves the drive.
+    const Resolved *Resolve(const std::string &phone_path) {
+        TakeInHostChanges();
+        if (remembered_generation != namespace_generation) {
+            resolved_paths.clear();
+            remembered_generation = namespace_generation;
+        }
+        if (walks_generation != folders_generation) {
+            folder_walks.clear();
+            walks_generation = folders_generation;
+        }
+        auto known = resolved_paths.find(phone_path);
+        if (known != resolved_paths.end())
+            return &known->second;
+        // A plain last name is looked up in the walk to its folder; anything else ("." or "..",
+        // letters the host spells otherwise, a drive's root) goes the whole way.
+        size_t end = phone_path.size();
+        while (end > 3 && phone_path[end - 1] == '\\')
+            --end;
+        size_t split = end > 3 ? phone_path.rfind('\\', end - 1) : std::string::npos;
+        std::string_view name;
+        if (split != std::string::npos && split >= 2)
+            name = std::string_view(phone_path).substr(split + 1, end - split - 1);
+        bool plain = !name.empty() && name != "." && name != ".." &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                         return static_cast<unsigned char>(c) < 0x80 && c != '/';
+                     });
+        std::optional<Resolved> result;
+        if (plain) {
+            auto walk = WalkToFolder(std::string_view(phone_path).substr(0, split + 1));
+            if (!walk)
+                return nullptr;
+            result.emplace();
+            if (!Finish(*walk, std::string(name), *result))
+                return nullptr;
+        } else {
+            auto parsed = ParsePath(phone_path);
+            if (!parsed)
+                return nullptr;
+            result = Resolve(*parsed);
+            if (!result)
+                return nullptr;
+        }
+        if (!result->noticed) {
+            unremembered = std::move(*result);
+            return &unremembered;
+        }
+        if (resolved_paths.size() >= kMostRemembered)
+            resolved_paths.clear();
+        return &resolved_paths.emplace(phone_path, std::move(*result)).first->second;
     }
 
     size_t dirty_handles = 0;
@@ -484,6 +657,8 @@ struct FileSystem::Impl {
 FileSystem::FileSystem(std::string root, Trace &trace)
     : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>()) {
     impl_->root = root_;
+    for (int drive = 0; drive < kDriveCount; ++drive)
+        impl_->drive_folders[drive] = root_ + "/" + std::to_string(drive);
     impl_->states.fill(DriveState::Absent);
     impl_->states[0] = DriveState::Present;
     impl_->states[4] = DriveState::Present;
@@ -499,7 +674,7 @@ FileSystem::~FileSystem() {
 
 void FileSystem::SetDriveState(int drive, DriveState state) {
     impl_->WriteAllPending();
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone();
     if (ValidDrive(drive))
         impl_->states[drive] = state;
 }
@@ -519,6 +694,7 @@ void FileSystem::SetQuota(int drive, std::optional<uint64_t> bytes) {
 std::string FileSystem::HostPath(const std::string &phone_path) const {
     // The idle screen's painters ask for the same few pictures after every message; finding a
     // path costs a walk of its folders.
+    impl_->TakeInHostChanges();
     auto cached = impl_->host_paths.find(phone_path);
     if (cached != impl_->host_paths.end() && cached->second.first == impl_->namespace_generation) {
         impl_->WritePendingFor(cached->second.second);
@@ -552,7 +728,7 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
         host_flags |= O_APPEND;
     if (resolved->exists) {
         // Folders, and pipes or devices that a host user may have put there, are not files.
-        if (!S_ISREG(resolved->status.st_mode))
+        if (resolved->kind != EntryKind::File)
             return Fail(err, FILE_ERROR_DENIED);
         if (flags & FILE_TRUNCATE)
             host_flags |= O_TRUNC;
@@ -565,10 +741,12 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
     int descriptor = ::open(resolved->host.c_str(), host_flags, 0666);
     if (descriptor < 0)
         return Fail(err, ErrorOfHost(errno));
-    if ((host_flags & O_TRUNC) && resolved->status.st_size > 0)
+    // Measured again only while a quota is set, so an empty file truncated costs nothing else.
+    if (host_flags & O_TRUNC)
         impl_->MarkUsageStale(resolved->drive);
     int handle = impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}});
-    ++impl_->namespace_generation;
+    if (!resolved->exists)
+        impl_->ChangedByPhone();
     trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
     Report(err, FILE_OK);
     return handle;
@@ -748,7 +926,7 @@ int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (mkdir(resolved->host.c_str(), 0777) != 0)
         return Fail(err, ErrorOfHost(errno));
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone();
     trace_.Add("file", "mkdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
@@ -763,11 +941,11 @@ int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_DENIED);
     if (!resolved->exists)
         return Fail(err, FILE_ERROR_NOT_FOUND);
-    if (resolved->is_root || !S_ISDIR(resolved->status.st_mode))
+    if (resolved->is_root || resolved->kind != EntryKind::Folder)
         return Fail(err, FILE_ERROR_DENIED);
     if (rmdir(resolved->host.c_str()) != 0)
         return Fail(err, errno == EEXIST ? FILE_ERROR_NOT_EMPTY : ErrorOfHost(errno));
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone();
     trace_.Add("file", "rmdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
@@ -782,12 +960,12 @@ int FileSystem::Delete(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_DENIED);
     if (!resolved->exists)
         return Fail(err, FILE_ERROR_NOT_FOUND);
-    if (S_ISDIR(resolved->status.st_mode))
+    if (resolved->kind == EntryKind::Folder)
         return Fail(err, FILE_ERROR_DENIED);
     if (unlink(resolved->host.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     impl_->MarkUsageStale(resolved->drive);
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone(true);
     trace_.Add("file", "delete " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
@@ -795,7 +973,10 @@ int FileSystem::Delete(const std::string &path, unsigned *err) {
 
 int FileSystem::Move(const std::string &from, const std::string &to, unsigned *err) {
     impl_->WriteAllPending();
-    auto source = impl_->Resolve(from);
+    // Held apart: the second lookup may drop what the first one found.
+    std::optional<Resolved> source;
+    if (const Resolved *found = impl_->Resolve(from))
+        source = *found;
     auto target = impl_->Resolve(to);
     if (!source || !target)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -820,7 +1001,9 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
             return Fail(err, FILE_ERROR_EXISTS);
         // A file moved over a file takes its place in one step, so that a reader always finds
         // one whole file under the name.
-        destination = same ? target->parent + "/" + target->given_name : target->host;
+        destination = same
+                          ? target->host.substr(0, target->parent_length) + "/" + target->given_name
+                          : target->host;
         if (!same)
             impl_->MarkUsageStale(target->drive);
     } else if (!target->parent_exists) {
@@ -829,7 +1012,7 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
     if (destination != source->host && rename(source->host.c_str(), destination.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     // The entry stays on its drive, so the drive's usage is unchanged.
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone();
     trace_.Add("file", "move " + CharsetToUtf8(from) + " " + CharsetToUtf8(to));
     Report(err, FILE_OK);
     return 0;
@@ -842,10 +1025,13 @@ int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (stats == nullptr)
         return Fail(err, FILE_ERROR_IO);
-    bool folder = S_ISDIR(resolved->status.st_mode);
-    stats->size = folder ? 0 : ClampedSize(resolved->status.st_size);
+    struct stat status;
+    if (stat(resolved->host.c_str(), &status) != 0)
+        return Fail(err, FILE_ERROR_NOT_FOUND);
+    bool folder = S_ISDIR(status.st_mode);
+    stats->size = folder ? 0 : ClampedSize(status.st_size);
     stats->attributes = folder ? FILE_ATTRIBUTE_FOLDER : 0;
-    stats->modified = static_cast<uint32_t>(resolved->status.st_mtime);
+    stats->modified = static_cast<uint32_t>(status.st_mtime);
     Report(err, FILE_OK);
     return 0;
 }
@@ -858,7 +1044,7 @@ int FileSystem::IsFolder(const std::string &path, unsigned *err) {
         return 0;
     }
     Report(err, FILE_OK);
-    return S_ISDIR(resolved->status.st_mode) ? 1 : 0;
+    return resolved->kind == EntryKind::Folder ? 1 : 0;
 }
 
 int FileSystem::FreeSpace(int drive, unsigned *err) {
@@ -907,7 +1093,7 @@ int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *e
     std::optional<Resolved> folder;
     if (parsed)
         folder = impl_->Resolve(*parsed);
-    if (!folder || !folder->exists || !S_ISDIR(folder->status.st_mode) ||
+    if (!folder || !folder->exists || folder->kind != EntryKind::Folder ||
         folder_name.size() >= sizeof entry->folder_name) {
         Report(err, FILE_ERROR_NOT_FOUND);
         return 0;
@@ -972,7 +1158,7 @@ int FileSystem::OpenHandleCount() const {
 
 bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone_path) {
     impl_->WriteAllPending();
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone();
     auto parsed = ParsePath(phone_path);
     struct stat source;
     if (!parsed || parsed->components.empty() || stat(host_source.c_str(), &source) != 0 ||
@@ -987,18 +1173,18 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
             return false;
         if (!folder->exists && mkdir(folder->host.c_str(), 0777) != 0)
             return false;
-        if (folder->exists && !S_ISDIR(folder->status.st_mode))
+        if (folder->exists && folder->kind != EntryKind::Folder)
             return false;
     }
     auto target = impl_->Resolve(*parsed);
-    if (!target || (target->exists && !S_ISREG(target->status.st_mode)))
+    if (!target || (target->exists && target->kind != EntryKind::File))
         return false;
     std::error_code failure;
     std::filesystem::copy_file(host_source, target->host,
                                std::filesystem::copy_options::overwrite_existing, failure);
     impl_->MarkUsageStale(parsed->drive);
     // The copy changed the namespace after the lookups it made itself.
-    ++impl_->namespace_generation;
+    impl_->ChangedByPhone();
     return !failure;
 }
 

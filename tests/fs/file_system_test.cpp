@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -605,6 +607,212 @@ TEST_F(FileSystemTest, TraceNamesFilesOpenedAndChangedAsTheProgramWroteThem) {
                                         "move 4:\\zbin\\Log.txt 4:\\ZBin\\Old.txt",
                                         "delete 4:\\ZBin\\old.txt",
                                     }));
+}
+
+// Each case looks paths up, so that the phone remembers whatever it remembers about them, has
+// the drive changed, by the phone or behind its back, and looks again: the next lookup, delete,
+// folder making and listing must see the change at once.
+TEST_F(FileSystemTest, LookupsSeeAtOnceWhatChangedSinceTheLastOne) {
+    // "folder", "missing", or the file's bytes, which its stats must agree with.
+    auto look = [this](const char *path) -> std::string {
+        unsigned err = 0;
+        if (files_.IsFolder(path, &err) == 1)
+            return "folder";
+        if (err == FILE_ERROR_NOT_FOUND)
+            return "missing";
+        std::string bytes = ReadPhone(path);
+        FSTATS stats{};
+        EXPECT_EQ(files_.Stats(path, &stats, &err), 0) << path;
+        EXPECT_EQ(stats.size, bytes.size()) << path;
+        return bytes;
+    };
+    auto create = [](FileSystem &files, const char *path, const std::string &bytes) {
+        unsigned err = 0;
+        int handle = files.Open(path, 0x8101, &err);
+        ASSERT_GE(handle, 0) << path;
+        files.Write(handle, bytes.data(), static_cast<int>(bytes.size()), &err);
+        files.Close(handle, &err);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        std::vector<std::pair<const char *, const char *>> looks; // path, what `look` gives
+        std::vector<std::string> drive;                           // Names("4:\\*")
+        std::function<void()> more = nullptr;                     // further checks
+    };
+    const std::vector<std::string> before = {"Book", "file"};
+    const Case cases[] = {
+        {"the phone creates a file",
+         [&] { create(files_, "4:\\NEW", "n"); },
+         {{"4:\\new", "n"}},
+         {"Book", "NEW", "file"}},
+        {"the phone deletes a file",
+         [&] { EXPECT_EQ(files_.Delete("4:\\file", nullptr), 0); },
+         {{"4:\\FILE", "missing"}},
+         {"Book"}},
+        {"the phone renames a folder",
+         [&] { EXPECT_EQ(files_.Move("4:\\Book", "4:\\Moved", nullptr), 0); },
+         {{"4:\\Book\\a.url", "missing"}, {"4:\\moved\\SUB\\x", "x"}},
+         {"Moved", "file"}},
+        {"the phone changes the case of a file",
+         [&] { EXPECT_EQ(files_.Move("4:\\file", "4:\\FILE", nullptr), 0); },
+         {{"4:\\file", "f"}},
+         {"Book", "FILE"}},
+        {"the phone makes a folder",
+         [&] { EXPECT_EQ(files_.MakeFolder("4:\\Made", nullptr), 0); },
+         {{"4:\\made\\", "folder"}},
+         {"Book", "Made", "file"},
+         [&] {
+             create(files_, "4:\\MADE\\in", "i");
+             EXPECT_EQ(look("4:\\Made\\IN"), "i");
+         }},
+        {"the phone removes a folder",
+         [&] {
+             EXPECT_EQ(files_.Delete("4:\\Book\\Sub\\x", nullptr), 0);
+             EXPECT_EQ(files_.RemoveFolder("4:\\Book\\Sub", nullptr), 0);
+         },
+         {{"4:\\Book\\Sub\\x", "missing"}, {"4:\\Book\\Sub", "missing"}},
+         before,
+         [&] { EXPECT_EQ(files_.MakeFolder("4:\\book\\sub", nullptr), 0); }},
+        {"the host adds a file the phone looked for",
+         [&] { PutHost("4/new", "h"); },
+         {{"4:\\NEW", "h"}},
+         {"Book", "file", "new"},
+         [&] { EXPECT_EQ(files_.Delete("4:\\new", nullptr), 0); }},
+        {"the host makes a folder the phone looked into",
+         [&] { PutHost("4/Made/in", "made"); },
+         {{"4:\\made\\IN", "made"}},
+         {"Book", "Made", "file"}},
+        {"the host adds an exact spelling",
+         [&] { PutHost("4/Book/A.url", "upper"); },
+         {{"4:\\Book\\A.url", "upper"}, {"4:\\Book\\a.url", "a"}, {"4:\\BOOK\\A.URL", "upper"}},
+         before},
+        {"the host deletes a file the phone found",
+         [&] { fs::remove(Host("4/file")); },
+         {{"4:\\file", "missing"}},
+         {"Book"},
+         [&] {
+             unsigned err = 0;
+             EXPECT_EQ(files_.Delete("4:\\file", &err), -1);
+             EXPECT_EQ(err, FILE_ERROR_NOT_FOUND);
+         }},
+        {"the host renames a folder the phone walked",
+         [&] { fs::rename(Host("4/Book"), Host("4/Moved")); },
+         {{"4:\\Book\\Sub\\x", "missing"}, {"4:\\moved\\sub\\x", "x"}},
+         {"Moved", "file"}},
+        {"the host puts a file where a folder was",
+         [&] {
+             fs::remove_all(Host("4/Book"));
+             PutHost("4/Book", "now a file");
+         },
+         {{"4:\\Book\\a.url", "missing"}, {"4:\\book", "now a file"}},
+         before,
+         [&] {
+             unsigned err = 0;
+             EXPECT_EQ(files_.MakeFolder("4:\\Book\\Sub", &err), -1);
+             EXPECT_EQ(err, FILE_ERROR_NOT_FOUND);
+         }},
+        {"the host removes the drive's folder",
+         [&] { fs::remove_all(Host("4")); },
+         {{"4:\\file", "missing"}, {"4:\\Book\\", "missing"}},
+         {},
+         [&] {
+             EXPECT_EQ(files_.MakeFolder("4:\\Book", nullptr), 0);
+             EXPECT_TRUE(HostExists("4/Book"));
+         }},
+        {"another thread adds a file",
+         [&] { std::thread([&] { PutHost("4/Book/Sub/new", "t"); }).join(); },
+         {{"4:\\book\\sub\\NEW", "t"}},
+         before},
+        {"another process deletes a file",
+         [&] {
+             std::string victim = Host("4/Book/a.url");
+             pid_t child = fork();
+             ASSERT_GE(child, 0);
+             if (child == 0)
+                 _exit(unlink(victim.c_str()) == 0 ? 0 : 1);
+             int status = 0;
+             ASSERT_EQ(waitpid(child, &status, 0), child);
+             ASSERT_EQ(status, 0);
+         },
+         {{"4:\\Book\\A.URL", "missing"}},
+         before},
+        {"a file appears behind a link, in a folder the phone never listed",
+         [&] { PutHost("4/Hidden/new", "behind"); },
+         {{"4:\\In\\new", "behind"}, {"4:\\in\\old", "o"}},
+         before},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Host("4"));
+        PutHost("4/Book/a.url", "a");
+        PutHost("4/Book/Sub/x", "x");
+        PutHost("4/file", "f");
+        PutHost("4/Hidden/old", "o");
+        // No path looked at names "Hidden": the phone reaches it only through the link.
+        fs::create_symlink("Hidden", Host("4/in"));
+        for (const auto &[path, seen] : c.looks)
+            look(path);
+        for (const char *path : {"4:\\file", "4:\\new", "4:\\Book\\a.url", "4:\\Book\\Sub\\x",
+                                 "4:\\Made\\", "4:\\Made\\in", "4:\\in\\new", "4:\\in\\old"})
+            look(path);
+        Names("4:\\*");
+        c.change();
+        for (const auto &[path, seen] : c.looks)
+            EXPECT_EQ(look(path), seen) << path;
+        std::vector<std::string> names;
+        for (const auto &name : Names("4:\\*"))
+            if (name != "Hidden" && name != "in")
+                names.push_back(name);
+        EXPECT_EQ(names, c.drive);
+        if (c.more)
+            c.more();
+    }
+}
+
+// The phone forgets what it remembers when there is too much of it: more folders than it keeps,
+// more changes than the host queues for it. What it says afterwards is still what is there.
+TEST_F(FileSystemTest, LookupsStayRightPastWhatThePhoneRemembers) {
+    unsigned err = 0;
+    const int folders = 700;
+    for (int i = 0; i < folders; ++i) {
+        std::string folder = "4:\\d" + std::to_string(i);
+        ASSERT_EQ(files_.MakeFolder(folder, &err), 0);
+        int handle = files_.Open(folder + "\\f", 0x8101, &err);
+        ASSERT_GE(handle, 0);
+        files_.Write(handle, folder.data(), static_cast<int>(folder.size()), &err);
+        files_.Close(handle, &err);
+    }
+    auto content = [](int i) { return "4:\\d" + std::to_string(i); };
+    for (int i = 0; i < folders; i += 7) {
+        EXPECT_EQ(ReadPhone("4:\\D" + std::to_string(i) + "\\F"), content(i));
+        FSTATS stats;
+        EXPECT_EQ(files_.Stats(content(i) + "\\missing", &stats, &err), -1);
+    }
+    for (int i = 0; i < folders; i += 14) {
+        PutHost("4/d" + std::to_string(i) + "/f", "changed");
+        PutHost("4/d" + std::to_string(i) + "/missing", "");
+    }
+    for (int i = 0; i < folders; i += 7) {
+        SCOPED_TRACE(i);
+        bool changed = i % 14 == 0;
+        EXPECT_EQ(ReadPhone("4:\\D" + std::to_string(i) + "\\F"), changed ? "changed" : content(i));
+        FSTATS stats;
+        EXPECT_EQ(files_.Stats(content(i) + "\\missing", &stats, &err), changed ? 0 : -1);
+    }
+
+    // The host queues a bounded number of changes (16384 by default); past it everything is
+    // found again.
+    PutHost("4/many/a", "one");
+    EXPECT_EQ(ReadPhone("4:\\many\\n1"), "<error " + std::to_string(FILE_ERROR_NOT_FOUND) + ">");
+    for (int i = 0; i < 10000; ++i) {
+        fs::rename(Host("4/many/a"), Host("4/many/b"));
+        fs::rename(Host("4/many/b"), Host("4/many/a"));
+    }
+    fs::rename(Host("4/many/a"), Host("4/many/n1"));
+    EXPECT_EQ(ReadPhone("4:\\MANY\\N1"), "one");
+    EXPECT_EQ(files_.Delete("4:\\many\\a", &err), -1);
+    EXPECT_EQ(err, FILE_ERROR_NOT_FOUND);
 }
 
 } // namespace
