@@ -1,7 +1,7 @@
 // The download engine and the phone in one process, without screens: one download of a URL (or a
 // queue file of N downloads saved and loaded), for profiling the path a download takes.
 // Usage: engine_bench download ROOT URL
-//        engine_bench queue ROOT COUNT
+//        engine_bench queue ROOT COUNT   (a ROOT that holds no queue file yet)
 #include "common/lang_pack.h"
 #include "core/config.h"
 #include "core/daemon.h"
@@ -84,6 +84,14 @@ int main(int argc, char **argv) {
         return ended ? 0 : 1;
     }
     int count = std::atoi(argv[3]);
+    // The program has loaded whatever queue the root held; saved with it, the file would hold
+    // more than was asked for.
+    if (int present = pelkan::DownloadHandler::Top->GetNumOfDownloads(); present != 0) {
+        std::fprintf(stderr,
+                     "engine_bench: %s already holds a queue of %d downloads; give a new ROOT\n",
+                     argv[2], present);
+        std::_Exit(2);
+    }
     for (int i = 0; i < count; ++i) {
         auto *d = new pelkan::Download();
         std::string name = "file" + std::to_string(i) + ".bin";
