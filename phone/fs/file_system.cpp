@@ -206,10 +206,16 @@ struct OpenFile {
     // Written by the program, not yet handed to the host: a download writes a few kilobytes per
     // event, the host gets them in large writes.
     std::vector<char> pending;
+    // How much the handle holds back before it writes; grows while the program keeps writing.
+    size_t behind = 0;
 };
 
-// The most a handle holds back before it writes to the host.
+// What a handle holds back before it writes to the host: at first, and at most. A file written
+// block after block gets a larger share, so the host is asked less often; all handles together
+// stay within a budget. Writes of the first size or more go to the host at once.
 constexpr size_t kWriteBehind = 64 * 1024;
+constexpr size_t kLargestWriteBehind = 1024 * 1024;
+constexpr size_t kWriteBehindBudget = 4 * 1024 * 1024;
 
 struct FoundEntry {
     std::string name; // phone spelling
@@ -550,6 +556,7 @@ struct FileSystem::Impl {
     }
 
     size_t dirty_handles = 0;
+    size_t behind_total = 0; // the hold-back shares of every open handle together
 
     // Hands what the handle holds back to the host; the host's error, or 0.
     int WritePending(OpenFile &file) {
@@ -744,7 +751,9 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
     // Measured again only while a quota is set, so an empty file truncated costs nothing else.
     if (host_flags & O_TRUNC)
         impl_->MarkUsageStale(resolved->drive);
-    int handle = impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}});
+    int handle =
+        impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}, kWriteBehind});
+    impl_->behind_total += kWriteBehind;
     if (!resolved->exists)
         impl_->ChangedByPhone();
     trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
@@ -795,7 +804,12 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
     const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
     // Without a limit to keep exact, small writes wait in the handle for a large one.
     if (!quota && static_cast<size_t>(length) < kWriteBehind) {
-        if (file->pending.size() + static_cast<size_t>(length) > kWriteBehind) {
+        if (file->pending.size() + static_cast<size_t>(length) > file->behind) {
+            if (file->behind < kLargestWriteBehind &&
+                impl_->behind_total + file->behind <= kWriteBehindBudget) {
+                impl_->behind_total += file->behind;
+                file->behind *= 2;
+            }
             int error = impl_->WritePending(*file);
             if (error != 0) {
                 Report(err, ErrorOfHost(error));
@@ -804,7 +818,7 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
         }
         if (file->pending.empty()) {
             ++impl_->dirty_handles;
-            file->pending.reserve(kWriteBehind);
+            file->pending.reserve(file->behind);
         }
         const char *bytes = static_cast<const char *>(buffer);
         file->pending.insert(file->pending.end(), bytes, bytes + length);
@@ -866,6 +880,7 @@ int FileSystem::Close(int handle, unsigned *err) {
         return Fail(err, FILE_ERROR_BAD_HANDLE);
     int error = impl_->WritePending(*file);
     ::close(file->descriptor);
+    impl_->behind_total -= file->behind;
     impl_->handles[handle].reset();
     if (error != 0)
         return Fail(err, ErrorOfHost(error));

@@ -22,8 +22,13 @@ namespace {
 // The epoll key of the worker's eventfd; sockets use their handle, which starts at 1.
 constexpr uint64_t kWakeKey = 0;
 constexpr int kEventsPerWait = 64;
-// The most read from a host socket ahead of the program.
+// What is read from a host socket ahead of the program: at first, and at most. A connection whose
+// host socket fills the inbox every time gets a larger one: each read and each window update the
+// host sends is then worth more bytes. All inboxes together stay within a budget, so that many
+// connections at once do not each take the most.
 constexpr size_t kInboxSize = 64 * 1024;
+constexpr size_t kLargestInbox = 1024 * 1024;
+constexpr size_t kInboxBudget = 4 * 1024 * 1024;
 
 std::string Seconds(uint64_t ticks) {
     char text[32];
@@ -238,14 +243,24 @@ void RealNetwork::AfterRead(Connection &connection) {
                        "socket " + std::to_string(connection.handle) + ": closed by the peer");
             Post(NET_EVENT_REMOTE_CLOSED, connection.handle);
         }
-        connection.inbox.clear();
-        connection.inbox.shrink_to_fit();
+        ReleaseInbox(connection);
     }
 }
 
+void RealNetwork::ReleaseInbox(Connection &connection) {
+    inbox_bytes_ -= connection.inbox.size();
+    connection.inbox.clear();
+    connection.inbox.shrink_to_fit();
+    connection.inbox_begin = connection.inbox_end = 0;
+}
+
 bool RealNetwork::FillInbox(Connection &connection) {
-    if (connection.inbox.size() != kInboxSize)
-        connection.inbox.resize(kInboxSize);
+    if (connection.inbox_capacity == 0)
+        connection.inbox_capacity = kInboxSize;
+    if (connection.inbox.size() < connection.inbox_capacity) {
+        inbox_bytes_ += connection.inbox_capacity - connection.inbox.size();
+        connection.inbox.resize(connection.inbox_capacity);
+    }
     if (connection.Waiting() == 0)
         connection.inbox_begin = connection.inbox_end = 0;
     bool moved = false;
@@ -281,6 +296,10 @@ bool RealNetwork::FillInbox(Connection &connection) {
     }
     if (moved)
         Touch(connection);
+    if (connection.inbox_end == connection.inbox.size() &&
+        connection.inbox_capacity < kLargestInbox &&
+        inbox_bytes_ + connection.inbox_capacity <= kInboxBudget)
+        connection.inbox_capacity *= 2;
     return true;
 }
 
@@ -302,6 +321,7 @@ int RealNetwork::Close(int handle) {
         return Fail(SOCKET_ERROR_BAD_HANDLE);
     Connection &connection = *found->second;
     Unregister(connection);
+    ReleaseInbox(connection);
     if (connection.fd >= 0)
         ::close(connection.fd);
     kernel_.StopTimer(&connection.timer.record);
@@ -347,9 +367,7 @@ void RealNetwork::EndConnection(Connection &connection, const std::string &why) 
     connection.state = State::Ended;
     connection.data_event_pending = false;
     connection.owe_buffer_free = false;
-    connection.inbox.clear();
-    connection.inbox.shrink_to_fit();
-    connection.inbox_begin = connection.inbox_end = 0;
+    ReleaseInbox(connection);
     kernel_.StopTimer(&connection.timer.record);
     if (!connection.remote_close_sent) {
         connection.remote_close_sent = true;

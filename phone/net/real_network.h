@@ -59,6 +59,7 @@ class RealNetwork final : public Network, public EventSource {
         // Bytes read from the host socket ahead of the program, in large reads: a program reads a
         // few kilobytes per event, the host is asked once per many of them.
         std::vector<char> inbox;
+        size_t inbox_capacity = 0; // what the next fill may read; grows while the host keeps up
         size_t inbox_begin = 0;
         size_t inbox_end = 0;
         bool peer_finished = false; // the host socket reported the peer's end after the inbox
@@ -81,6 +82,8 @@ class RealNetwork final : public Network, public EventSource {
     void Unregister(Connection &connection);
     void HandleReady(Connection &connection, uint32_t events);
     void CheckIncoming(Connection &connection);
+    // Frees the inbox of a connection that will read no more.
+    void ReleaseInbox(Connection &connection);
     // Reads what the host socket holds into the inbox; false when the connection was lost.
     bool FillInbox(Connection &connection);
     // After the program's read: the next data event, or the peer's end once all was read.
@@ -100,6 +103,7 @@ class RealNetwork final : public Network, public EventSource {
     int wake_fd_ = -1;
     int next_handle_ = 1;
     bool queued_ = false;
+    size_t inbox_bytes_ = 0; // the capacity of every connection's inbox together
     std::map<int, std::unique_ptr<Connection>> connections_;
     std::map<std::string, Lookup> lookups_;
 

@@ -1,5 +1,6 @@
 #include "phone/fs/file_system.h"
 #include "phone/kernel/trace.h"
+#include "platform/files.h"
 #include "tests/support/phone_fixture.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,45 @@ TEST_F(FileSystemTest, DrivesExistByDefaultOnlyAsFlashAndCardAndOpenHandlesFollo
     EXPECT_EQ(GetHost("4/zbin/pelkan/img.png"), "png");
     EXPECT_EQ(GetHost("4/zbin/New/Deeper/img.png"), "png");
     EXPECT_FALSE(files_.CopyIn(Host("missing.png"), "4:\\ZBin\\x.png"));
+}
+
+TEST_F(FileSystemTest, BlocksWrittenToSeveralFilesAtOnceArriveWholeWhateverIsHeldBack) {
+    // Three downloads' worth of 4 KiB blocks, interleaved, with a look at one file's end and a
+    // read of another on the way: what the handles hold back (and the larger shares they earn)
+    // must reach the host whole and in order.
+    unsigned err = 0;
+    const unsigned flags = FILE_BINARY | FILE_CREATE | FILE_TRUNCATE | FILE_ACCESS_READ_WRITE;
+    int handles[3];
+    std::string expected[3];
+    for (int f = 0; f < 3; ++f) {
+        handles[f] = files_.Open("4:\\f" + std::to_string(f) + ".bin", flags, &err);
+        ASSERT_GE(handles[f], 0) << err;
+    }
+    std::string block(4096, '\0');
+    for (int i = 0; i < 700; ++i) {
+        for (size_t k = 0; k < block.size(); ++k)
+            block[k] = static_cast<char>(i * 7 + k);
+        int f = i % 4 == 3 ? 0 : i % 4; // the first file gets twice as many blocks
+        ASSERT_EQ(files_.Write(handles[f], block.data(), static_cast<int>(block.size()), &err),
+                  static_cast<int>(block.size()));
+        expected[f] += block;
+        if (i == 400) {
+            EXPECT_EQ(files_.Seek(handles[1], 0, FILE_SEEK_END, &err),
+                      static_cast<int>(expected[1].size()));
+            EXPECT_EQ(files_.Seek(handles[2], 0, FILE_SEEK_SET, &err), 0);
+            std::string head(5000, '\0');
+            EXPECT_EQ(files_.Read(handles[2], head.data(), 5000, &err), 5000);
+            EXPECT_TRUE(head == expected[2].substr(0, 5000));
+            EXPECT_EQ(files_.Seek(handles[2], 0, FILE_SEEK_END, &err),
+                      static_cast<int>(expected[2].size()));
+        }
+    }
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(files_.Close(handles[f], &err), 0);
+        std::string got = GetHost("4/f" + std::to_string(f) + ".bin");
+        EXPECT_EQ(got.size(), expected[f].size()) << f;
+        EXPECT_TRUE(got == expected[f]) << f;
+    }
 }
 
 TEST_F(FileSystemTest, QuotaShortensTheOverflowingWriteAndFreeSpaceFollowsUse) {
