@@ -176,7 +176,7 @@ std::vector<std::string> ScriptRunner::HelpLines() {
         "                           TEXT2 follows TEXT's terminating NUL",
         "wait SECONDS               let the phone run",
         "wait-file PATH REGEX [SECONDS] run until the phone file PATH matches REGEX (ECMAScript),",
-        "                           looked at a few times a second; 60 seconds unless given",
+        "                           looked at every 10 ms; 60 seconds unless given",
         "trace on|off               print the firmware's side effects as they happen",
         "card on|off|readonly       insert, remove or write-protect the memory card",
         "quota DRIVE BYTES|off      limit a drive's size, so that it can fill up",
