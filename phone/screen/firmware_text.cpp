@@ -116,8 +116,10 @@ int FirmwareText::DrawLine(Bitmap &target, int x, int top, const std::u16string 
     ForEachRun(
         text,
         [&](const std::u16string &run) {
-            ink = ink.Union(renderer_.Ink(pen, top + ascent, run, style.pixel_size, style.weight));
-            pen += renderer_.Measure(run, style.pixel_size, style.weight);
+            int width = 0;
+            ink = ink.Union(
+                renderer_.Ink(pen, top + ascent, run, style.pixel_size, style.weight, &width));
+            pen += width;
         },
         [&](char16_t c) {
             int side = GlyphSide(font);

@@ -137,9 +137,11 @@ int TextRenderer::Measure(const std::u16string &text, int pixel_size, FontWeight
 }
 
 Rect TextRenderer::Ink(int x, int baseline, const std::u16string &text, int pixel_size,
-                       FontWeight weight) {
+                       FontWeight weight, int *width) {
     Rect ink;
     long pen = static_cast<long>(x) << 6;
+    if (width)
+        *width = 0;
     for (char16_t c : text) {
         const Glyph *glyph = Shape(weight, pixel_size, c);
         if (glyph == nullptr)
@@ -151,6 +153,8 @@ Rect TextRenderer::Ink(int x, int baseline, const std::u16string &text, int pixe
         ink = ink.Union(Rect{left, top, left + glyph->width, top + glyph->rows});
         pen += glyph->advance;
     }
+    if (width)
+        *width = static_cast<int>(((pen + 63) >> 6) - x);
     return ink;
 }
 

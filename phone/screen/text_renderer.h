@@ -27,9 +27,10 @@ class TextRenderer {
     // Width in pixels of the text at that size.
     int Measure(const std::u16string &text, int pixel_size,
                 FontWeight weight = FontWeight::Regular);
-    // The pixels that Draw with the same arguments would touch (empty when none).
+    // The pixels that Draw with the same arguments would touch (empty when none); `width`, when
+    // given, gets the width Draw would return.
     Rect Ink(int x, int baseline, const std::u16string &text, int pixel_size,
-             FontWeight weight = FontWeight::Regular);
+             FontWeight weight = FontWeight::Regular, int *width = nullptr);
     // Draws the text with its baseline at `baseline` and its left edge at `x`; returns the width.
     int Draw(Bitmap &target, int x, int baseline, const std::u16string &text, int pixel_size,
              Pixel color, FontWeight weight = FontWeight::Regular);

@@ -34,18 +34,8 @@ std::ostream &operator<<(std::ostream &out, const Line &line) {
 
 std::vector<Line> Lines(const pelkan::Log *log) {
     std::vector<Line> lines;
-    if (log->lines == nullptr)
-        return lines;
-    const pelkan::Log::LogLine *line = log->lines;
-    do {
-        std::string text;
-        for (int i = 1; i <= line->text->wsbody[0]; ++i)
-            text.push_back(static_cast<char>(line->text->wsbody[i]));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        lines.push_back({text, line->color});
-        line = line->next;
-    } while (line != log->lines);
+    for (auto &[text, color] : net_testing::ColouredLogLines(log))
+        lines.push_back({text, color});
     return lines;
 }
 

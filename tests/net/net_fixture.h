@@ -21,9 +21,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace net_testing {
+
+// A log's lines from the oldest, without their line ends, each with its colour.
+inline std::vector<std::pair<std::string, int>> ColouredLogLines(const pelkan::Log *log) {
+    std::vector<std::pair<std::string, int>> lines;
+    if (log == nullptr || log->lines == nullptr)
+        return lines;
+    const pelkan::Log::LogLine *line = log->lines;
+    do {
+        std::string text;
+        for (int i = 1; i <= line->text->wsbody[0]; ++i)
+            text.push_back(static_cast<char>(line->text->wsbody[i]));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.emplace_back(text, static_cast<int>(line->color));
+        line = line->next;
+    } while (line != log->lines);
+    return lines;
+}
 
 // A socket that writes each event into a journal and runs what the test attached to it.
 class RecordingSocket : public pelkan::Socket {
@@ -126,18 +145,8 @@ class NetPhoneTest : public ::testing::Test {
 
     static std::vector<std::string> LogLines(const pelkan::Log *log) {
         std::vector<std::string> lines;
-        if (log == nullptr || log->lines == nullptr)
-            return lines;
-        const pelkan::Log::LogLine *line = log->lines;
-        do {
-            std::string text;
-            for (int i = 1; i <= line->text->wsbody[0]; ++i)
-                text.push_back(static_cast<char>(line->text->wsbody[i]));
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
+        for (auto &[text, color] : ColouredLogLines(log))
             lines.push_back(text);
-            line = line->next;
-        } while (line != log->lines);
         return lines;
     }
 
