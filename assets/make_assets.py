@@ -46,8 +46,9 @@ LANG_TEXTS = [
     "Response head rejected: no end within %d bytes",
     "Response head rejected: line longer than %d bytes",
     "Request not sent: %s line of %d bytes, at most %d fit",
+    "Another download is writing this file!",
 ]
-assert len(LANG_TEXTS) == 79
+assert len(LANG_TEXTS) == 80
 
 
 def lang_file():

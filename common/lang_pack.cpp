@@ -90,6 +90,7 @@ const char *const lang_builtin_texts[LANG_ALL_TEXTS] = {
     "Response head rejected: no end within %d bytes",
     "Response head rejected: line longer than %d bytes",
     "Request not sent: %s line of %d bytes, at most %d fit",
+    "Another download is writing this file!",
 };
 
 const char lang_filler_text[] = "Error! Update lang.txt!";

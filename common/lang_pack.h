@@ -20,8 +20,9 @@ enum EXTRA_TEXT_ID {
     LANG_HEAD_WITHOUT_END = 76,
     LANG_HEAD_LINE_TOO_LONG = 77,
     LANG_REQUEST_LINE_TOO_LONG = 78,
+    LANG_FILE_IN_USE = 79,
 };
-constexpr int LANG_ALL_TEXTS = 79;
+constexpr int LANG_ALL_TEXTS = 80;
 
 // The built-in English texts, used when there is no language file.
 extern const char *const lang_builtin_texts[LANG_ALL_TEXTS];

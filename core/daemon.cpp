@@ -117,7 +117,9 @@ void PelkanDaemon::ProcessIPC(char const *, int submess, void *data) {
 
 void MessageToHelper(void *daemon_object, void *message_copy) {
     GBS_MSG *msg = static_cast<GBS_MSG *>(message_copy);
-    static_cast<PelkanDaemon *>(daemon_object)->onMessageHelper(msg);
+    // An event queued before the daemon went has nobody left to reach.
+    if (daemon_object == daemon)
+        static_cast<PelkanDaemon *>(daemon_object)->onMessageHelper(msg);
     fw_free(msg);
 }
 

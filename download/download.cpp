@@ -78,10 +78,24 @@ bool ContainsChunked(const char *coding) {
     return false;
 }
 
-void CloseSocketInHelper(void *download, void *) {
-    Download *d = static_cast<Download *>(download);
-    if (d->handle >= 0)
-        d->Socket::Close();
+// "bytes */N" of a 416 answer: the length of the whole resource.
+int ReadUnsatisfiedRange(const char *text, unsigned int *length) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    static const char kUnit[] = "bytes";
+    for (int i = 0; kUnit[i]; ++i, ++text)
+        if (tolower(static_cast<unsigned char>(*text)) != kUnit[i])
+            return 0;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (text[0] != '*' || text[1] != '/')
+        return 0;
+    return ReadLength(text + 2, length);
+}
+
+void DiscardInHelper(void *download, void *serial) {
+    if (Socket *s = Socket::Find(download, serial))
+        static_cast<Download *>(s)->Discard();
 }
 
 } // namespace
@@ -117,12 +131,36 @@ void Download::SetFileName(char *name) {
     file_name = name;
     fw_free(full_name);
     full_name = JoinTexts(save_to ? save_to : "", file_name);
+    // The log of the download that writes this file keeps its own log file.
+    if (FileInUse())
+        return;
     make_dirs(full_name);
     log->ChangeFileName(file_name);
 }
 
-void _start_download(void *download, void *) {
-    static_cast<Download *>(download)->StartDownload();
+int Download::FileInUse() {
+    DownloadHandler *registry = DownloadHandler::Top;
+    return registry && full_name && registry->GetActiveDownloadByFile(full_name, this) ? 1 : 0;
+}
+
+void _start_download(void *download, void *serial) {
+    if (Socket *s = Socket::Find(download, serial))
+        static_cast<Download *>(s)->StartDownload();
+}
+
+void Download::Discard() {
+    // Out of the list first: from now on no network event is routed to it and no screen offers it.
+    if (DownloadHandler::Top)
+        DownloadHandler::Top->DeleteDownload(this);
+    dnr->Cancel();
+    if (fw_current_task() == MMI_TASK_ID) {
+        // The connection is the helper task's to close; the download goes there, after the work
+        // already queued for it, none of which finds it once it is gone.
+        fw_run_in_helper(DiscardInHelper, this, SerialWord());
+        return;
+    }
+    CloseConnection();
+    delete this;
 }
 
 void Download::StartDownload() {
@@ -162,6 +200,15 @@ void Download::StartDownload() {
     if (request->host[0] == '\0') {
         fw_show_message(1, "No host!");
         delete this;
+        return;
+    }
+    if (FileInUse()) {
+        // Two writers would interleave their bytes in one file: this one touches nothing, and
+        // builds its request anew when it is started again.
+        delete request;
+        request = nullptr;
+        log->Print(lang_text(LANG_FILE_IN_USE), CLR_ERROR);
+        onError(SOCK_HTTP_CLIENT_ERROR);
         return;
     }
     delete request_buffer;
@@ -210,14 +257,21 @@ int Download::onHTTPHeaders() {
              response->reason && response->reason[0] ? response->reason : "[No reason specified]");
     log->Print(line, CLR_PROGRESS);
     int code = response->code;
-    if (code >= 400 && code <= 499) {
+    HTTP_Response_Headers *headers = response->headers;
+    if (code == 416 && WholeFileHeld(headers->GetValue("Content-Range"))) {
+        // The file on the card is the whole resource: nothing is left to fetch.
         redirects = 0;
-        onError(SOCK_HTTP_CLIENT_ERROR);
+        accept_ranges = 1;
+        CloseConnection();
+        onHTTPFinish();
+        return 0;
+    }
+    if (code >= 400 && code <= 499) {
+        FailOnStatus(SOCK_HTTP_CLIENT_ERROR);
         return 0;
     }
     if (code >= 500 && code <= 599) {
-        redirects = 0;
-        onError(SOCK_HTTP_SERVER_ERROR);
+        FailOnStatus(SOCK_HTTP_SERVER_ERROR);
         return 0;
     }
     if (code == 301 || code == 302 || code == 303 || code == 307) {
@@ -225,7 +279,6 @@ int Download::onHTTPHeaders() {
         return 0;
     }
     redirects = 0;
-    HTTP_Response_Headers *headers = response->headers;
     char *disposition = headers->GetValue("Content-Disposition");
     if (disposition && !name_given) {
         char *name = Get_Param_Value(disposition, "filename", 1, ';');
@@ -234,6 +287,12 @@ int Download::onHTTPHeaders() {
             char *converted = utf82filename(name);
             fw_free(name);
             SetFileName(converted);
+            if (FileInUse()) {
+                delete request;
+                request = nullptr;
+                Fail(LANG_FILE_IN_USE);
+                return 0;
+            }
         }
     }
     // A whole answer to a request for the rest starts the file anew: appending it to the part
@@ -262,7 +321,7 @@ int Download::onHTTPHeaders() {
         int free_space = fw_free_space(full_name[0] - '0', &err);
         // What is still to come must fit, not the whole file.
         if (free_space < 0 || announced >= static_cast<unsigned int>(free_space)) {
-            onError(SOCK_HTTP_CLIENT_ERROR);
+            FailOnStatus(SOCK_HTTP_CLIENT_ERROR);
             return 0;
         }
         length_announced = 1;
@@ -318,11 +377,26 @@ void Download::Fail(int lang_id) {
         fw_close(file, &err);
         file = -1;
     }
+    FailOnStatus(SOCK_HTTP_CLIENT_ERROR);
+}
+
+void Download::FailOnStatus(SOCK_ERROR error) {
     redirects = 0;
-    onError(SOCK_HTTP_CLIENT_ERROR);
-    // The rest of this answer is of no use: the connection goes now.
-    if (handle >= 0 && fw_current_task() != MMI_TASK_ID)
-        Socket::Close();
+    onError(error);
+    // The rest of this answer is of no use, and unread it would keep the connection open for
+    // ever: the connection goes now.
+    CloseConnection();
+}
+
+int Download::WholeFileHeld(const char *content_range) {
+    unsigned int length = 0;
+    if (content_range == nullptr || !ReadUnsatisfiedRange(content_range, &length))
+        return 0;
+    if (length == 0 || !is_file_exists(full_name) || get_file_size(full_name) != length)
+        return 0;
+    size = length;
+    downloaded = length;
+    return 1;
 }
 
 void Download::onHTTPRedirect() {
@@ -338,10 +412,7 @@ void Download::onHTTPRedirect() {
     }
     // The old connection goes before the new one opens; its late events must not reach this
     // download, so the handle is forgotten at once.
-    if (handle >= 0 && fw_current_task() != MMI_TASK_ID) {
-        Socket::Close();
-        handle = -1;
-    }
+    CloseConnection();
     if (strstr(location, "http://")) {
         delete request;
         request = nullptr;
@@ -362,12 +433,11 @@ void Download::onHTTPRedirect() {
 void Download::onHTTPStopped() {
     state = DOWNLOAD_STOPPED;
     redirects = 0;
-    if (handle >= 0) {
-        if (fw_current_task() == MMI_TASK_ID)
-            fw_run_in_helper(CloseSocketInHelper, this, nullptr);
-        else
-            Socket::Close();
-    }
+    // The exchange ends here, whatever its phase: a resolution under way gives no answer, and a
+    // later start begins a new exchange instead of finding this one still running.
+    dnr->Cancel();
+    http_state = HTTP_IDLE;
+    CloseConnection();
     if (file != -1) {
         unsigned int err = 0;
         fw_close(file, &err);
@@ -391,6 +461,17 @@ void Download::onHTTPFinish() {
         log->Print(lang_text(LANG_BODY_CUT_SHORT), CLR_ERROR);
         onError(SOCK_HTTP_CLIENT_ERROR);
         return;
+    }
+    // An empty body opened no file; a completed download leaves one all the same.
+    if (!is_file_exists(full_name)) {
+        unsigned int err = 0;
+        int made = fw_open(full_name, FILE_BINARY | FILE_CREATE | FILE_ACCESS_WRITE,
+                           FILE_PERMISSION_WRITE, &err);
+        if (made == -1) {
+            Fail(LANG_CANNOT_WRITE_FILE);
+            return;
+        }
+        fw_close(made, &err);
     }
     state = DOWNLOAD_COMPLETED;
     http_state = HTTP_IDLE;

@@ -14,6 +14,10 @@ class Download : public HttpAbstract {
 
     void StartDownload();
     void StopDownload();
+    // Takes the download off the list for good, whatever its state: out of the registry at once
+    // (no event is routed to it from then on), its resolution cancelled, then, in the helper
+    // task, its connection closed and the object freed. Nothing queued for it reaches it after.
+    void Discard();
 
     void onHTTPConnect() override;
     int onHTTPHeaders() override;
@@ -42,11 +46,18 @@ class Download : public HttpAbstract {
 
   private:
     void SetFileName(char *name);
+    // 1 when another active download writes the file that full_name names.
+    int FileInUse();
     int WriteBlock(char *bytes, int count);
     void Fail(int lang_id);
+    void FailOnStatus(SOCK_ERROR error);
+    // For a 416 answer: 1 when its "Content-Range" says the resource is as long as the file on
+    // the card (size and downloaded then say so too).
+    int WholeFileHeld(const char *content_range);
     static int WriteDecoded(void *download, char *bytes, int count);
 };
 
-void _start_download(void *download, void *);
+// Helper-task entry: StartDownload on that download, if the download (of that serial) exists.
+void _start_download(void *download, void *serial);
 
 } // namespace pelkan

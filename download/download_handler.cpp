@@ -156,6 +156,16 @@ int DownloadHandler::IsAnyDownloadActive() {
     return 0;
 }
 
+Download *DownloadHandler::GetActiveDownloadByFile(const char *full_name, Download *except) {
+    for (Node *node = head; node; node = node->next) {
+        Download *d = node->download;
+        if (d != except && IsActiveState(d->state) && d->full_name &&
+            stricmp(d->full_name, full_name) == 0)
+            return d;
+    }
+    return nullptr;
+}
+
 void _save_queue(void *handler, void *) {
     if (handler)
         static_cast<DownloadHandler *>(handler)->SaveQueue();

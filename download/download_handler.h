@@ -25,6 +25,9 @@ class DownloadHandler {
     int GetNumOfDownloadsByState(DOWNLOAD_STATE s);
     Download *GetDownloadByState(DOWNLOAD_STATE s);
     int IsAnyDownloadActive();
+    // The first active download other than `except` whose full_name names the file `full_name`
+    // (letter case aside, as the file system finds names), or none.
+    Download *GetActiveDownloadByFile(const char *full_name, Download *except);
     void LoadQueue();
     void SaveQueue();
 

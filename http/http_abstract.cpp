@@ -35,7 +35,7 @@ void HttpDNR::onResolve(DNR_RESULT_MSG result, int value) {
 HttpAbstract::HttpAbstract()
     : request(nullptr), response(nullptr), http_state(HTTP_IDLE), state(DOWNLOAD_WAITING),
       request_buffer(nullptr), size(0), downloaded(0), accept_ranges(-1), ip(0), port(0),
-      response_buffer(nullptr) {
+      response_buffer(nullptr), exchange(0) {
     dnr = new HttpDNR();
     dnr->owner = this;
     dnr->log = log;
@@ -61,6 +61,7 @@ bool HttpAbstract::BeginStart() {
     delete response_buffer;
     response = new HTTP_Response(log);
     response_buffer = new Buffer();
+    exchange = NewTicket();
     return true;
 }
 
@@ -85,16 +86,49 @@ void HttpAbstract::Start(char const *host, short server_port) {
     RefreshDownloadsList();
 }
 
-void _do_connect(void *connection, void *) {
-    static_cast<HttpAbstract *>(connection)->doConnect();
+namespace {
+
+// The connection that queued work names, if it still exists and is in the same exchange.
+// Exchange tickets are never given twice, so an object that took the address of a destroyed one
+// does not pass either.
+HttpAbstract *ConnectionOf(void *connection, void *exchange) {
+    HttpAbstract *http = static_cast<HttpAbstract *>(Socket::Live(connection));
+    return http && TicketWord(http->exchange) == exchange ? http : nullptr;
+}
+
+} // namespace
+
+void _do_connect(void *connection, void *exchange) {
+    if (HttpAbstract *http = ConnectionOf(connection, exchange))
+        http->doConnect();
 }
 
 void HttpAbstract::doConnect() {
     if (fw_current_task() == MMI_TASK_ID) {
-        fw_run_in_helper(_do_connect, this, nullptr);
+        fw_run_in_helper(_do_connect, this, TicketWord(exchange));
         return;
     }
+    // Only an exchange that waits for its socket makes one: a stop may have ended it meanwhile,
+    // and a socket of its own must never be overwritten (and so left open).
+    if (http_state != HTTP_HEADERS || handle >= 0)
+        return;
     Socket::Create();
+}
+
+void _close_connection(void *connection, void *exchange) {
+    if (HttpAbstract *http = ConnectionOf(connection, exchange))
+        http->CloseConnection();
+}
+
+void HttpAbstract::CloseConnection() {
+    if (fw_current_task() == MMI_TASK_ID) {
+        fw_run_in_helper(_close_connection, this, TicketWord(exchange));
+        return;
+    }
+    if (handle < 0)
+        return;
+    Socket::Close();
+    handle = -1;
 }
 
 void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
@@ -125,12 +159,16 @@ void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
 }
 
 void HttpAbstract::onCreate() {
-    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR) {
+        // Nothing is going to use this socket.
+        CloseConnection();
         return;
+    }
     unsigned int address = static_cast<unsigned int>(ip);
     char line[128];
+    // The port field is signed 16-bit; ports above 32767 are printed as the port they are.
     snprintf(line, sizeof line, lang_text(65), address & 0xFF, (address >> 8) & 0xFF,
-             (address >> 16) & 0xFF, (address >> 24) & 0xFF, port);
+             (address >> 16) & 0xFF, (address >> 24) & 0xFF, static_cast<unsigned short>(port));
     log->Print(line, CLR_PROGRESS);
     state = DOWNLOAD_CONNECTING;
     RefreshDownloadsList();
@@ -163,7 +201,7 @@ void HttpAbstract::onDataRead() {
             // A head that can never be accepted fails the exchange instead of waiting for more,
             // and the connection goes: its sender is not going to say anything useful.
             onError(SOCK_HTTP_CLIENT_ERROR);
-            Socket::Close();
+            CloseConnection();
             return;
         }
         if (n > 0) {
@@ -188,7 +226,9 @@ void HttpAbstract::onDataRead() {
 }
 
 void HttpAbstract::onClose() {
-    if (state != DOWNLOAD_STOPPED && state != DOWNLOAD_ERROR && http_state != HTTP_REDIRECTING) {
+    // An idle exchange has ended already (answered in full before the server's close).
+    if (state != DOWNLOAD_STOPPED && state != DOWNLOAD_ERROR && http_state != HTTP_REDIRECTING &&
+        http_state != HTTP_IDLE) {
         if (http_state == HTTP_HEADERS) {
             // The connection ended (or could not be made) before a whole response head came:
             // the exchange failed; it did not finish.

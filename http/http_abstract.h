@@ -80,13 +80,23 @@ class HttpAbstract : public Socket {
     short port;
     Buffer *response_buffer;
     HttpDNR *dnr;
+    // Renewed by every start: work queued for one exchange carries it and does nothing once
+    // another exchange (or none) is under way.
+    unsigned int exchange;
+
+    // Ends the connection of an exchange that is over (failed, stopped, answered in full): the
+    // socket is closed and forgotten at once, so that nothing it still reports reaches this
+    // object. In the interface task the close is queued to the helper task.
+    void CloseConnection();
 
   private:
     bool BeginStart();
 };
 
-// Helper-task entry of doConnect.
-void _do_connect(void *connection, void *);
+// Helper-task entry of doConnect, for the exchange whose ticket is the second word.
+void _do_connect(void *connection, void *exchange);
+// Helper-task entry of CloseConnection, for the exchange whose ticket is the second word.
+void _close_connection(void *connection, void *exchange);
 // Asks the open dialog process, if any, to redraw the downloads list.
 void RefreshDownloadsList();
 

@@ -1,5 +1,7 @@
 #include "net/dnr.h"
 
+#include "net/socket.h"
+
 #include "common/lang_pack.h"
 #include "common/text_helpers.h"
 #include "platform/memory.h"
@@ -21,15 +23,6 @@ const int kRetryTicks = 1083;
 const int kTextNotReady = 62;
 
 DNR *live_requests = nullptr;
-unsigned int last_ticket = 0;
-
-unsigned int new_ticket() {
-    return ++last_ticket;
-}
-
-void *ticket_word(unsigned int ticket) {
-    return reinterpret_cast<void *>(static_cast<uintptr_t>(ticket));
-}
 
 bool is_not_ready(int r) {
     return r == DNR_NOT_READY || r == DNR_NOT_READY_ALT;
@@ -65,7 +58,7 @@ void DNR::Start(char const *name, int count) {
     // A retry of an earlier start must not query for this one.
     if (fw_timer_running(&timer.timer))
         fw_stop_timer(&timer.timer);
-    ticket = new_ticket();
+    ticket = NewTicket();
     if (DNRHandler::Top)
         DNRHandler::Top->Add(this);
     SendReq();
@@ -73,7 +66,7 @@ void DNR::Start(char const *name, int count) {
 
 void DNR::SendReq() {
     if (fw_current_task() == MMI_TASK_ID) {
-        fw_run_in_helper(_send_req, this, ticket_word(ticket));
+        fw_run_in_helper(_send_req, this, TicketWord(ticket));
         return;
     }
     DNR_ANSWER *result = nullptr;
@@ -103,13 +96,17 @@ void DNR::SendReq() {
     Finish(DNR_RESULT_OK, static_cast<int>(*result->addresses[0]));
 }
 
-void DNR::Finish(DNR_RESULT_MSG result, int value) {
+void DNR::Cancel() {
     if (fw_timer_running(&timer.timer))
         fw_stop_timer(&timer.timer);
     request_id = 0;
-    ticket = new_ticket();
+    ticket = NewTicket();
     if (DNRHandler::Top)
         DNRHandler::Top->Remove(this);
+}
+
+void DNR::Finish(DNR_RESULT_MSG result, int value) {
+    Cancel();
     // Last: the owner may start this request again, or destroy it.
     onResolve(result, value);
 }
@@ -117,7 +114,7 @@ void DNR::Finish(DNR_RESULT_MSG result, int value) {
 void _send_req(void *dnr, void *ticket) {
     for (DNR *d = live_requests; d; d = d->next_live)
         if (d == dnr) {
-            if (ticket_word(d->ticket) == ticket)
+            if (TicketWord(d->ticket) == ticket)
                 d->SendReq();
             return;
         }
@@ -125,7 +122,7 @@ void _send_req(void *dnr, void *ticket) {
 
 void dnr_resend(GBSTMR *timer) {
     DNR *dnr = reinterpret_cast<DNR_TMR *>(timer)->owner;
-    fw_run_in_helper(_send_req, dnr, ticket_word(dnr->ticket));
+    fw_run_in_helper(_send_req, dnr, TicketWord(dnr->ticket));
 }
 
 DNRHandler::DNRHandler() : first(nullptr) {

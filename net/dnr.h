@@ -31,6 +31,9 @@ class DNR {
     void Start(char const *host, int tries);
     // One query step; in the interface task it moves itself to the helper task.
     void SendReq();
+    // Gives up the running query without an outcome: its retry, its queued step and its entry in
+    // the registry go, and a late answer finds nothing. Callable in either task.
+    void Cancel();
 
     DNR_TMR timer;
     int request_id; // the running query's id; 0 when none

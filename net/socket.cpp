@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/timers.h"
 
+#include <stdint.h>
 #include <string.h>
 
 namespace pelkan {
@@ -21,23 +22,43 @@ const int kChunk = 1024;
 const int kResendTicks = 1083;
 
 Socket *live_sockets = nullptr;
+unsigned int last_ticket = 0;
 
 bool in_interface_task() {
     return fw_current_task() == MMI_TASK_ID;
 }
 
-bool is_live(Socket *socket) {
-    for (Socket *s = live_sockets; s; s = s->next_live)
-        if (s == socket)
-            return true;
-    return false;
+} // namespace
+
+unsigned int NewTicket() {
+    if (++last_ticket == 0)
+        ++last_ticket;
+    return last_ticket;
 }
 
-} // namespace
+void *TicketWord(unsigned int ticket) {
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(ticket));
+}
+
+Socket *Socket::Live(void *object) {
+    for (Socket *s = live_sockets; s; s = s->next_live)
+        if (s == object)
+            return s;
+    return nullptr;
+}
+
+Socket *Socket::Find(void *object, void *serial_word) {
+    Socket *s = Live(object);
+    return s && TicketWord(s->serial) == serial_word ? s : nullptr;
+}
+
+void *Socket::SerialWord() const {
+    return TicketWord(serial);
+}
 
 Socket::Socket()
     : sent(0), received(0), log(new Log), handle(-1), queue(nullptr), queued(0),
-      next_live(live_sockets) {
+      next_live(live_sockets), serial(NewTicket()) {
     memset(&resend_timer, 0, sizeof resend_timer);
     live_sockets = this;
 }
@@ -98,7 +119,7 @@ void Socket::Send(char const *data, int count) {
             queue = static_cast<char *>(fw_realloc(queue, static_cast<size_t>(queued + count)));
             memcpy(queue + queued, data, static_cast<size_t>(count));
             queued += count;
-            fw_run_in_helper(sock_resend, this, nullptr);
+            fw_run_in_helper(sock_resend, this, SerialWord());
             return;
         }
         queue = static_cast<char *>(fw_malloc(static_cast<size_t>(count) + 1));
@@ -152,16 +173,15 @@ void Socket::Close() {
     queued = 0;
 }
 
-void sock_resend(void *socket, void *) {
-    Socket *s = static_cast<Socket *>(socket);
-    if (is_live(s))
+void sock_resend(void *socket, void *serial) {
+    if (Socket *s = Socket::Find(socket, serial))
         s->Send(nullptr, 0);
 }
 
 void _resend(GBSTMR *timer) {
     for (Socket *s = live_sockets; s; s = s->next_live)
         if (&s->resend_timer == timer) {
-            fw_run_in_helper(sock_resend, s, nullptr);
+            fw_run_in_helper(sock_resend, s, s->SerialWord());
             return;
         }
 }

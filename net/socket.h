@@ -57,10 +57,26 @@ class Socket {
     // Every live socket is on this chain, so that a queued flush or a timer never reaches one
     // that has been destroyed.
     Socket *next_live;
+    // Never the same for two sockets of the program's life: work queued for a socket carries it,
+    // and so never reaches another socket that took the address of a destroyed one.
+    unsigned int serial;
+
+    // `object` when it is a live socket, else null. Only the address is compared: work that
+    // must not reach a newer socket at the same address checks a ticket of its own as well.
+    static Socket *Live(void *object);
+    // `object` when it is a live socket whose serial is `serial_word`, else null.
+    static Socket *Find(void *object, void *serial_word);
+    // The word that queued work carries for this socket.
+    void *SerialWord() const;
 };
 
-// Helper-task entry: flushes that socket's queue, if the socket still exists.
-void sock_resend(void *socket, void *);
+// A new value, never 0, that no earlier call gave: serials and tickets of queued work.
+unsigned int NewTicket();
+// The word a ticket travels as in a helper-task job.
+void *TicketWord(unsigned int ticket);
+
+// Helper-task entry: flushes that socket's queue, if the socket (of that serial) still exists.
+void sock_resend(void *socket, void *serial);
 // The resend timer's callback: queues the flush of the socket whose timer it is.
 void _resend(GBSTMR *timer);
 

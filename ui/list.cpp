@@ -89,13 +89,6 @@ void OpenFile(const char *path) {
     fw_ws_free(ws);
 }
 
-void DiscardInHelper(void *download, void *) {
-    Download *d = static_cast<Download *>(download);
-    if (IsActiveState(d->state))
-        d->StopDownload();
-    delete d;
-}
-
 ListOptions *OptionsOf(GUI *gui) {
     return static_cast<ListOptions *>(fw_menu_user_pointer(gui));
 }
@@ -268,9 +261,7 @@ void List::wsprintf_bytes(WSHDR *ws, unsigned int loaded, unsigned int total) {
 }
 
 void discard_download(Download *d) {
-    DownloadHandler::Top->DeleteDownload(d);
-    // The connection is the helper task's to close; the download goes once that is done.
-    fw_run_in_helper(DiscardInHelper, d, nullptr);
+    d->Discard();
 }
 
 ListOptions::ListOptions() : gui_id(0), download(nullptr) {}
@@ -322,7 +313,7 @@ void list_options_new_download(GUI *gui) {
 void list_options_start_selected(GUI *gui) {
     ListOptions *options = OptionsOf(gui);
     if (options->download)
-        fw_run_in_helper(_start_download, options->download, nullptr);
+        fw_run_in_helper(_start_download, options->download, options->download->SerialWord());
     CloseOptions(options);
 }
 

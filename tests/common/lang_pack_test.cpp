@@ -99,8 +99,9 @@ TEST_F(LangPackTest, LinesAfterTheSeventiethTranslateTheLaterTexts) {
                  lang_builtin_texts[LANG_CLOSED_BEFORE_RESPONSE]);
     WriteHostFile(LangFile(), Numbered(LANG_ALL_TEXTS + 5));
     pack.Setup();
-    EXPECT_STREQ(pack.texts[LANG_ALL_TEXTS - 1],
-                 lang_builtin_texts[LANG_ALL_TEXTS - 1]); // "text 78" takes other arguments
+    EXPECT_STREQ(pack.texts[LANG_REQUEST_LINE_TOO_LONG],
+                 lang_builtin_texts[LANG_REQUEST_LINE_TOO_LONG]); // "text 78" takes other arguments
+    EXPECT_STREQ(pack.texts[LANG_FILE_IN_USE], "text 79");
     EXPECT_STREQ(pack.texts[LANG_BAD_CHUNKED_BODY], "text 75");
 }
 

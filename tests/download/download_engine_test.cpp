@@ -122,7 +122,9 @@ TEST_F(DownloadEngineTest, ResumeAndRestartFollowTheAnswerToRange) {
          std::string(4000, 'x'), DOWNLOAD_COMPLETED, true},
         {"200 without length restarts", R"({"/a.bin": {"ignore_range": true, "no_length": true}})",
          std::string(4000, 'x'), DOWNLOAD_COMPLETED, true},
-        {"416 for a whole file", "{}", Pattern(10000), DOWNLOAD_ERROR, false},
+        // "Content-Range: bytes */10000" says the file on the card is the whole resource.
+        {"416 for a whole file", "{}", Pattern(10000), DOWNLOAD_COMPLETED, false},
+        {"416 for a longer file", "{}", Pattern(10000) + "more", DOWNLOAD_ERROR, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,10 +136,17 @@ TEST_F(DownloadEngineTest, ResumeAndRestartFollowTheAnswerToRange) {
         EXPECT_EQ(d->state, c.state);
         EXPECT_EQ(RequestField(0, "Range"), "bytes=" + std::to_string(c.partial.size()) + "-");
         EXPECT_EQ(Logged(d, "Ranges not supported, file will be deleted!"), c.restarted_log);
+        auto sounds = phone().trace().Lines("sound");
+        ASSERT_FALSE(sounds.empty());
         if (c.state == DOWNLOAD_COMPLETED) {
             EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
             EXPECT_EQ(d->downloaded, 10000u);
+            if (c.partial == Pattern(10000)) {
+                EXPECT_EQ(d->size, 10000u);
+            }
+            EXPECT_NE(sounds.back().find("complete.wav"), std::string::npos);
         } else {
+            EXPECT_NE(sounds.back().find("error.wav"), std::string::npos);
             EXPECT_TRUE(Logged(d, "Got response code: 416"));
             EXPECT_EQ(Downloaded("a.bin"), c.partial);
         }
@@ -231,6 +240,46 @@ TEST_F(DownloadEngineTest, FileNamesAndBodyCodings) {
     EXPECT_EQ(chunked->state, DOWNLOAD_COMPLETED);
     EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
     EXPECT_EQ(chunked->downloaded, 10000u);
+}
+
+TEST_F(DownloadEngineTest, ASecondDownloadOfAFileBeingWrittenFailsAndTouchesNothing) {
+    WriteHostFile(root() + "/www/other/a.bin", Pattern(10000, 'z'));
+    for (const char *second : {"/a.bin", "/other/a.bin"}) {
+        SCOPED_TRACE(second);
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/a.bin"));
+        Download *first = nullptr;
+        Download *later = nullptr;
+        // Both handed over and confirmed before the first has written a byte.
+        kernel().PostToInterface([&] {
+            for (Download **d : {&first, &later}) {
+                *d = new Download();
+                (*d)->url = Text(server().Url(d == &first ? "/a.bin" : second));
+                (*d)->save_to = Text(CFG_DOWNLOADS_FOLDER);
+                (*d)->StartDownload();
+            }
+        });
+        kernel().RunUntilIdle();
+        ASSERT_TRUE(RunUntilEnded(first));
+        ASSERT_TRUE(RunUntilEnded(later));
+        EXPECT_EQ(first->state, DOWNLOAD_COMPLETED);
+        EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
+        EXPECT_EQ(later->state, DOWNLOAD_ERROR);
+        EXPECT_TRUE(Logged(later, "Another download is writing this file!"));
+        EXPECT_EQ(later->downloaded, 0u);
+        EXPECT_TRUE(Logged(first, "Download completed"));
+        for (Download *d : {first, later})
+            kernel().PostToInterface([d] { delete d; });
+        kernel().RunUntilIdle();
+    }
+}
+
+TEST_F(DownloadEngineTest, AnEmptyResourceCompletesWithAnEmptyFile) {
+    server().SetRules(R"({"/empty.bin": {"body": ""}})");
+    Download *d = StartDownload(server().Url("/empty.bin"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    EXPECT_EQ(d->state, DOWNLOAD_COMPLETED);
+    ASSERT_TRUE(HasDownloaded("empty.bin"));
+    EXPECT_EQ(Downloaded("empty.bin"), "");
 }
 
 TEST_F(DownloadEngineTest, AFullOrUnwritableTargetFailsAndCountsOnlyWhatWasWritten) {

@@ -51,10 +51,11 @@ class TemporaryFolder {
 
 class PhoneTest : public ::testing::Test {
   protected:
-    PhoneTest() {
+    explicit PhoneTest(phone::NetKind net = phone::NetKind::Local) {
         phone::PhoneOptions options;
         options.root = folder_.path();
         options.clock = phone::ClockKind::Virtual;
+        options.net = net;
         phone_ = std::make_unique<phone::Phone>(options);
     }
     ~PhoneTest() override { EXPECT_TRUE(phone_->kernel().faults().empty()); }

@@ -30,6 +30,7 @@ inline std::string WithoutSaveTime(std::string text) {
 
 class ProgramTest : public PhoneTest {
   protected:
+    explicit ProgramTest(phone::NetKind net = phone::NetKind::Local) : PhoneTest(net) {}
     void SetUp() override {
         pelkan::config_block = pelkan::default_config_block;
         pelkan::successed_config_filename = "";

@@ -1,0 +1,207 @@
+// Downloads inside the phone on the scripted network: every event comes when the test raises it,
+// so a stop, a failure or a deletion can be placed exactly between two events of a connection.
+#include "core/daemon.h"
+#include "net/dnr.h"
+#include "phone/net/scripted_network.h"
+#include "tests/support/program_fixture.h"
+#include "ui/list.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pelkan;
+using phone::ScriptedNetwork;
+
+constexpr uint32_t kServer = 0x0A000002; // 10.0.0.2
+const char kUrl[] = "http://srv.test:40000/f.bin";
+
+class ScriptedDownloadTest : public testing_support::ProgramTest {
+  protected:
+    ScriptedDownloadTest() : ProgramTest(phone::NetKind::Scripted) {}
+
+    ScriptedNetwork &scripted() { return static_cast<ScriptedNetwork &>(phone().network()); }
+
+    // Raises a network event and lets the phone handle it and what follows.
+    void Raise(int event, int word) {
+        scripted().Raise(event, word);
+        kernel().RunUntilIdle();
+    }
+    void Receive(Download *d, const std::string &bytes) {
+        scripted().Deliver(d->handle, bytes);
+        Raise(NET_EVENT_DATA, d->handle);
+    }
+    // A download whose host answers at once, up to its connected socket with the request sent.
+    Download *Connected() {
+        phone().network().SetHost("srv.test", kServer);
+        Download *d = StartDownload(kUrl);
+        EXPECT_GT(d->handle, 0);
+        Raise(NET_EVENT_CONNECTED, d->handle);
+        return d;
+    }
+    int Count(const std::string &call) {
+        const auto &journal = scripted().journal();
+        return static_cast<int>(std::count(journal.begin(), journal.end(), call));
+    }
+    static bool Logged(const Download *d, const std::string &text) {
+        auto lines = LogLines(d);
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    int Downloads() { return DownloadHandler::Top->GetNumOfDownloads(); }
+};
+
+TEST_F(ScriptedDownloadTest, TheConnectLineShowsPortsAbove32767AsTheyAre) {
+    Download *d = Connected();
+    EXPECT_TRUE(Logged(d, "Connecting to IP 10.0.0.2, port 40000"));
+    EXPECT_EQ(Count("connect 1 10.0.0.2:40000"), 1);
+}
+
+TEST_F(ScriptedDownloadTest, AStopDuringResolutionLetsALaterStartResolveAfresh) {
+    scripted().ScriptResolver(ScriptedNetwork::AcceptedWith(7));
+    Download *d = StartDownload(kUrl);
+    ASSERT_EQ(d->http_state, HTTP_RESOLVING);
+    kernel().PostToInterface([d] { d->StopDownload(); });
+    kernel().RunUntilIdle();
+    EXPECT_EQ(d->state, DOWNLOAD_STOPPED);
+    // The answer to the stopped resolution finds no request.
+    Raise(NET_EVENT_DNR_READY, 7);
+    EXPECT_EQ(DNRHandler::Top->GetDNR(7), nullptr);
+    EXPECT_EQ(d->handle, -1);
+
+    phone().network().SetHost("srv.test", kServer);
+    kernel().PostToInterface([d] { d->StartDownload(); });
+    kernel().RunUntilIdle();
+    // The stopped query, then a fresh one.
+    EXPECT_EQ(Count("resolve srv.test -> 0"), 2) << testing::PrintToString(scripted().journal());
+    ASSERT_GT(d->handle, 0);
+    Raise(NET_EVENT_CONNECTED, d->handle);
+    Receive(d, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+    scripted().PeerClose(d->handle);
+    Raise(NET_EVENT_REMOTE_CLOSED, d->handle);
+    Raise(NET_EVENT_CLOSED, scripted().last_handle());
+    EXPECT_EQ(d->state, DOWNLOAD_COMPLETED);
+}
+
+TEST_F(ScriptedDownloadTest, AFailureOnTheStatusClosesTheConnectionThoughItsBodyIsUnread) {
+    struct Case {
+        const char *head;
+        SOCK_ERROR error;
+    } cases[] = {
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n\r\n", SOCK_HTTP_CLIENT_ERROR},
+        {"HTTP/1.1 503 Busy\r\nContent-Length: 10\r\n\r\n", SOCK_HTTP_SERVER_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.head);
+        Download *d = Connected();
+        int handle = d->handle;
+        Receive(d, c.head);
+        EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+        // The body comes after the head; nobody reads it, so the peer's close would never come.
+        scripted().Deliver(handle, "0123456789");
+        Raise(NET_EVENT_DATA, handle);
+        EXPECT_TRUE(scripted().Socket(handle)->closed);
+        EXPECT_EQ(d->handle, -1);
+
+        // A restart opens one new socket and leaves none behind.
+        kernel().PostToInterface([d] { d->StartDownload(); });
+        kernel().RunUntilIdle();
+        EXPECT_EQ(d->handle, scripted().last_handle());
+        EXPECT_NE(d->handle, handle);
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+    }
+}
+
+// Deleting a download while an event for its connection (or its resolution) waits to be handled:
+// queued in the helper task ahead of the deletion, or still a message behind it. Nothing may
+// reach the freed download (the sanitizer build tells), and nothing of it may stay open.
+TEST_F(ScriptedDownloadTest, DeletingInAnyStateWithAnEventQueuedLeavesNothingBehind) {
+    struct Case {
+        const char *name;
+        // Brings a new download to the state; returns the event to queue (code, word).
+        std::function<std::pair<int, int>(Download *&)> reach;
+    } cases[] = {
+        {"resolving",
+         [&](Download *&d) {
+             scripted().ScriptResolver(ScriptedNetwork::AcceptedWith(9));
+             d = StartDownload(kUrl);
+             return std::make_pair(int{NET_EVENT_DNR_READY}, 9);
+         }},
+        {"connecting",
+         [&](Download *&d) {
+             phone().network().SetHost("srv.test", kServer);
+             d = StartDownload(kUrl);
+             return std::make_pair(int{NET_EVENT_CONNECTED}, d->handle);
+         }},
+        {"head",
+         [&](Download *&d) {
+             d = Connected();
+             Receive(d, "HTTP/1.1 200 OK\r\nContent-");
+             scripted().Deliver(d->handle, "Length: 4\r\n\r\nab");
+             return std::make_pair(int{NET_EVENT_DATA}, d->handle);
+         }},
+        {"body",
+         [&](Download *&d) {
+             d = Connected();
+             Receive(d, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
+             scripted().Deliver(d->handle, "cd");
+             scripted().PeerClose(d->handle);
+             return std::make_pair(int{NET_EVENT_DATA}, d->handle);
+         }},
+        {"stopped",
+         [&](Download *&d) {
+             d = Connected();
+             Receive(d, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
+             int handle = d->handle;
+             kernel().PostToInterface([d] { d->StopDownload(); });
+             kernel().RunUntilIdle();
+             return std::make_pair(int{NET_EVENT_CLOSED}, handle);
+         }},
+        {"failed",
+         [&](Download *&d) {
+             d = Connected();
+             int handle = d->handle;
+             Receive(d, "HTTP/1.1 404 Not Found\r\n\r\n");
+             return std::make_pair(int{NET_EVENT_REMOTE_CLOSED}, handle);
+         }},
+    };
+    for (bool event_first : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (event_first ? ", event ahead" : ", event behind"));
+            Download *d = nullptr;
+            auto [event, word] = c.reach(d);
+            ASSERT_NE(d, nullptr);
+            int first_socket = scripted().last_handle();
+            kernel().PostToInterface([&, d, event = event, word = word] {
+                if (event_first) {
+                    // As the daemon queues it: a copy of the message for the helper task.
+                    GBS_MSG *copy = static_cast<GBS_MSG *>(fw_malloc(sizeof(GBS_MSG)));
+                    *copy = GBS_MSG{};
+                    copy->msg = MSG_NETWORK_EVENT;
+                    copy->data0 = reinterpret_cast<void *>(static_cast<intptr_t>(event));
+                    copy->data1 = reinterpret_cast<void *>(static_cast<intptr_t>(word));
+                    fw_run_in_helper(MessageToHelper, pelkan::daemon, copy);
+                    discard_download(d);
+                } else {
+                    discard_download(d);
+                    scripted().Raise(event, word);
+                }
+            });
+            kernel().RunUntilIdle();
+            EXPECT_EQ(Downloads(), 0);
+            EXPECT_EQ(DNRHandler::Top->GetDNR(9), nullptr);
+            for (int h = 1; h <= scripted().last_handle(); ++h)
+                EXPECT_TRUE(scripted().Socket(h)->closed) << "socket " << h;
+            EXPECT_EQ(scripted().last_handle(), first_socket) << "no socket made after";
+            // Whatever else the connection reports now reaches nothing.
+            for (int late : {int{NET_EVENT_DATA}, int{NET_EVENT_CLOSED}})
+                Raise(late, first_socket);
+            kernel().RunUntil(phone().clock().Now() + 20 * phone::kTicksPerSecond);
+            EXPECT_EQ(Downloads(), 0);
+        }
+    }
+}
+
+} // namespace
