@@ -2,8 +2,8 @@
 // queue file of N downloads saved and loaded), for profiling the path a download takes.
 // Usage: engine_bench download ROOT URL
 //        engine_bench queue ROOT COUNT   (a ROOT that holds no queue file yet)
+#include "common/config.h"
 #include "common/lang_pack.h"
-#include "core/config.h"
 #include "core/daemon.h"
 #include "download/download.h"
 #include "download/download_handler.h"

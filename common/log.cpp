@@ -1,14 +1,14 @@
 #include "common/log.h"
 
+#include "common/config.h"
+#include "common/hooks.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
-#include "core/config.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/notify.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "ui/log_widget.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -96,8 +96,7 @@ void Log::Print(const char *text, CLR_ID color) {
         }
     }
 
-    if (LogWidget::Active)
-        LogWidget::Active->Redraw();
+    repaint_log();
 }
 
 void Log::_add_line(WSHDR *text, CLR_ID color) {

@@ -1,7 +1,7 @@
 #include "common/notify.h"
 
+#include "common/config.h"
 #include "common/paths.h"
-#include "core/config.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/notify.h"

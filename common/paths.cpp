@@ -1,7 +1,7 @@
 #include "common/paths.h"
 
+#include "common/config.h"
 #include "common/text_helpers.h"
-#include "core/config.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 

@@ -1,16 +1,18 @@
 #include "core/daemon.h"
 
+#include "common/config.h"
+#include "common/hooks.h"
 #include "common/lang_pack.h"
 #include "common/log.h"
 #include "common/notify.h"
 #include "common/text_helpers.h"
-#include "core/config.h"
 #include "core/dialog.h"
 #include "core/image.h"
 #include "download/download.h"
 #include "download/download_handler.h"
 #include "net/dnr.h"
 #include "platform/platform.h"
+#include "ui/log_widget.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -34,6 +36,7 @@ bool AddressedToUs(const IPC_REQ *request) {
 } // namespace
 
 PelkanDaemon::PelkanDaemon() {
+    repaint_log_hook = repaint_log_viewer;
     lang = new LangPack();
     icons = new IconPack();
     downloads = new DownloadHandler();
@@ -52,6 +55,7 @@ PelkanDaemon::~PelkanDaemon() {
     delete dialog;
     delete resolvers;
     delete downloads;
+    repaint_log_hook = nullptr;
     if (daemon == this)
         daemon = nullptr;
     fw_run_in_helper(Killer, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "core/dialog.h"
 
+#include "common/hooks.h"
 #include "common/text_helpers.h"
 #include "core/daemon.h"
 #include "platform/platform.h"
@@ -16,8 +17,24 @@ namespace {
 const char kTaskManagerName[] = "XTask";
 } // namespace
 
+namespace {
+
+void RefreshActiveList() {
+    if (PelkanDialog::Active)
+        PelkanDialog::Active->RefreshList();
+}
+
+void CloseActiveDialog() {
+    if (PelkanDialog::Active)
+        PelkanDialog::Active->Close();
+}
+
+} // namespace
+
 PelkanDialog::PelkanDialog() : url(nullptr), referer(nullptr) {
     list = new List();
+    refresh_list_hook = RefreshActiveList;
+    close_dialog_hook = CloseActiveDialog;
     memset(&raise_ipc, 0, sizeof raise_ipc);
     memset(&refresh_ipc, 0, sizeof refresh_ipc);
 }
@@ -28,6 +45,8 @@ PelkanDialog::~PelkanDialog() {
     delete list;
     if (Active == this)
         Active = nullptr;
+    refresh_list_hook = nullptr;
+    close_dialog_hook = nullptr;
 }
 
 void PelkanDialog::Show(char *new_url) {

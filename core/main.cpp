@@ -1,5 +1,5 @@
 // The program's entry, called by the phone's loader.
-#include "core/config.h"
+#include "common/config.h"
 #include "core/daemon.h"
 
 extern "C" __attribute__((visibility("default"))) int main() {

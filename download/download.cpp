@@ -1,11 +1,12 @@
 #include "download/download.h"
 
+#include "common/config.h"
+#include "common/hooks.h"
 #include "common/lang_pack.h"
 #include "common/log.h"
 #include "common/notify.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
-#include "core/config.h"
 #include "download/download_handler.h"
 #include "http/buffer.h"
 #include "http/http_message.h"
@@ -20,7 +21,7 @@ namespace pelkan {
 namespace {
 
 void SaveQueueLater() {
-    fw_run_in_helper(_save_queue, DownloadHandler::Top, nullptr);
+    save_queue_later();
 }
 
 char *JoinTexts(const char *first, const char *second) {
@@ -101,8 +102,9 @@ void DiscardInHelper(void *download, void *serial) {
 } // namespace
 
 Download::Download()
-    : url(nullptr), file_name(nullptr), name_given(0), full_name(nullptr), save_to(nullptr),
-      referer(nullptr), cookie(nullptr), file(-1), redirects(0), length_announced(0), chunked(0) {
+    : state(DOWNLOAD_WAITING), url(nullptr), file_name(nullptr), name_given(0), full_name(nullptr),
+      save_to(nullptr), referer(nullptr), cookie(nullptr), file(-1), redirects(0),
+      length_announced(0), chunked(0) {
     accept_ranges = -1;
     size = 0;
     downloaded = 0;
@@ -241,6 +243,25 @@ void Download::StartDownload() {
         }
     }
     SaveQueueLater();
+}
+
+int Download::IsStoppedOrFailed() {
+    return state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR;
+}
+
+void Download::onHTTPConnecting() {
+    state = DOWNLOAD_CONNECTING;
+}
+
+void Download::onHTTPGettingInfo() {
+    state = DOWNLOAD_GETTING_INFO;
+}
+
+int Download::onHTTPFailed() {
+    if (state == DOWNLOAD_STOPPED)
+        return 0;
+    state = DOWNLOAD_ERROR;
+    return 1;
 }
 
 void Download::StopDownload() {

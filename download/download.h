@@ -3,6 +3,7 @@
 #pragma once
 
 #include "download/chunked_decoder.h"
+#include "download/download_state.h"
 #include "http/http_abstract.h"
 
 namespace pelkan {
@@ -25,7 +26,12 @@ class Download : public HttpAbstract {
     void onHTTPRedirect() override;
     void onHTTPStopped() override;
     void onHTTPFinish() override;
+    int IsStoppedOrFailed() override;
+    void onHTTPConnecting() override;
+    void onHTTPGettingInfo() override;
+    int onHTTPFailed() override;
 
+    DOWNLOAD_STATE state;
     char *url;
     char *file_name;
     int name_given;

@@ -73,15 +73,26 @@ void ReplaceText(char **field, char *value) {
 
 } // namespace
 
+namespace {
+
+void QueueSave() {
+    fw_run_in_helper(_save_queue, DownloadHandler::Top, nullptr);
+}
+
+} // namespace
+
 DownloadHandler::DownloadHandler() : head(nullptr) {
     Top = this;
+    save_queue_hook = QueueSave;
     LoadQueue();
 }
 
 DownloadHandler::~DownloadHandler() {
     SaveQueue();
-    if (Top == this)
+    if (Top == this) {
         Top = nullptr;
+        save_queue_hook = nullptr;
+    }
     while (head) {
         Node *node = head;
         head = node->next;

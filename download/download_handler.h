@@ -1,7 +1,7 @@
 // The registry of every download, and the queue file that keeps it across restarts.
 #pragma once
 
-#include "http/http_abstract.h"
+#include "download/download_state.h"
 
 namespace pelkan {
 

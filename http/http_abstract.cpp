@@ -1,10 +1,9 @@
 #include "http/http_abstract.h"
 
+#include "common/hooks.h"
 #include "common/lang_pack.h"
 #include "common/log.h"
 #include "common/notify.h"
-#include "core/dialog.h"
-#include "download/download_handler.h"
 #include "http/buffer.h"
 #include "http/http_message.h"
 #include "platform/platform.h"
@@ -20,11 +19,6 @@ constexpr int kReadBlock = 4096;
 
 } // namespace
 
-void RefreshDownloadsList() {
-    if (PelkanDialog::Active)
-        PelkanDialog::Active->RefreshList();
-}
-
 HttpDNR::HttpDNR() : owner(nullptr) {}
 
 void HttpDNR::onResolve(DNR_RESULT_MSG result, int value) {
@@ -33,9 +27,8 @@ void HttpDNR::onResolve(DNR_RESULT_MSG result, int value) {
 }
 
 HttpAbstract::HttpAbstract()
-    : request(nullptr), response(nullptr), http_state(HTTP_IDLE), state(DOWNLOAD_WAITING),
-      request_buffer(nullptr), size(0), downloaded(0), accept_ranges(-1), ip(0), port(0),
-      response_buffer(nullptr), exchange(0) {
+    : request(nullptr), response(nullptr), http_state(HTTP_IDLE), request_buffer(nullptr), size(0),
+      downloaded(0), accept_ranges(-1), ip(0), port(0), response_buffer(nullptr), exchange(0) {
     dnr = new HttpDNR();
     dnr->owner = this;
     dnr->log = log;
@@ -80,10 +73,10 @@ void HttpAbstract::Start(char const *host, short server_port) {
     ip = 0;
     port = server_port;
     http_state = HTTP_RESOLVING;
-    state = DOWNLOAD_CONNECTING;
+    onHTTPConnecting();
     log->Print(lang_text(61), CLR_PROGRESS);
     dnr->Start(host, 3);
-    RefreshDownloadsList();
+    refresh_list();
 }
 
 namespace {
@@ -132,14 +125,14 @@ void HttpAbstract::CloseConnection() {
 }
 
 void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
-    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+    if (IsStoppedOrFailed())
         return;
     switch (result) {
     case DNR_RESULT_OK:
         ip = value;
         http_state = HTTP_HEADERS;
-        state = DOWNLOAD_CONNECTING;
-        RefreshDownloadsList();
+        onHTTPConnecting();
+        refresh_list();
         doConnect();
         break;
     case DNR_RESULT_ERROR: {
@@ -159,7 +152,7 @@ void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
 }
 
 void HttpAbstract::onCreate() {
-    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR) {
+    if (IsStoppedOrFailed()) {
         // Nothing is going to use this socket.
         CloseConnection();
         return;
@@ -170,13 +163,13 @@ void HttpAbstract::onCreate() {
     snprintf(line, sizeof line, lang_text(65), address & 0xFF, (address >> 8) & 0xFF,
              (address >> 16) & 0xFF, (address >> 24) & 0xFF, static_cast<unsigned short>(port));
     log->Print(line, CLR_PROGRESS);
-    state = DOWNLOAD_CONNECTING;
-    RefreshDownloadsList();
+    onHTTPConnecting();
+    refresh_list();
     Socket::Connect(ip, port);
 }
 
 void HttpAbstract::onConnected() {
-    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+    if (IsStoppedOrFailed())
         return;
     if (request_buffer) {
         Socket::Send(request_buffer->data, request_buffer->size);
@@ -187,14 +180,14 @@ void HttpAbstract::onConnected() {
 }
 
 void HttpAbstract::onDataRead() {
-    if (state == DOWNLOAD_STOPPED || state == DOWNLOAD_ERROR)
+    if (IsStoppedOrFailed())
         return;
     char block[kReadBlock];
     int count = Socket::Recv(block, sizeof block);
     if (count < 1)
         return;
     if (http_state == HTTP_HEADERS) {
-        state = DOWNLOAD_GETTING_INFO;
+        onHTTPGettingInfo();
         response_buffer->Write(block, count);
         int n = response->Parse(response_buffer->data, response_buffer->size);
         if (n == HTTP_HEAD_REJECTED) {
@@ -214,7 +207,7 @@ void HttpAbstract::onDataRead() {
             // collected head, not in this block alone.
             if (n < response_buffer->size) {
                 onHTTPData(response_buffer->data + n, response_buffer->size - n);
-                if (state == DOWNLOAD_ERROR || state == DOWNLOAD_STOPPED)
+                if (IsStoppedOrFailed())
                     return;
             }
             http_state = HTTP_BODY;
@@ -222,13 +215,12 @@ void HttpAbstract::onDataRead() {
     } else if (http_state == HTTP_BODY) {
         onHTTPData(block, count);
     }
-    RefreshDownloadsList();
+    refresh_list();
 }
 
 void HttpAbstract::onClose() {
     // An idle exchange has ended already (answered in full before the server's close).
-    if (state != DOWNLOAD_STOPPED && state != DOWNLOAD_ERROR && http_state != HTTP_REDIRECTING &&
-        http_state != HTTP_IDLE) {
+    if (!IsStoppedOrFailed() && http_state != HTTP_REDIRECTING && http_state != HTTP_IDLE) {
         if (http_state == HTTP_HEADERS) {
             // The connection ended (or could not be made) before a whole response head came:
             // the exchange failed; it did not finish.
@@ -250,13 +242,12 @@ void HttpAbstract::onError(SOCK_ERROR error) {
     if (error >= 0 && error <= 4)
         log->Print(lang_text(kErrorTexts[error]), CLR_ERROR);
     http_state = HTTP_IDLE;
-    if (state != DOWNLOAD_STOPPED) {
-        state = DOWNLOAD_ERROR;
+    if (onHTTPFailed()) {
         StartVibra();
         Play_Sound("$sounds\\error.wav");
     }
-    RefreshDownloadsList();
-    fw_run_in_helper(_save_queue, DownloadHandler::Top, nullptr);
+    refresh_list();
+    save_queue_later();
 }
 
 } // namespace pelkan

@@ -20,22 +20,6 @@ enum HTTP_STATE : unsigned char {
     HTTP_BODY = 4,
 };
 
-enum DOWNLOAD_STATE : unsigned char {
-    DOWNLOAD_WAITING = 0,
-    DOWNLOAD_ERROR = 1,
-    DOWNLOAD_CONNECTING = 2,
-    DOWNLOAD_GETTING_INFO = 3,
-    DOWNLOAD_DOWNLOADING = 4,
-    DOWNLOAD_COMPLETED = 5,
-    DOWNLOAD_STOPPED = 6,
-};
-
-// Waiting, connecting, getting info and downloading count as active.
-inline bool IsActiveState(int state) {
-    return state == DOWNLOAD_WAITING || state == DOWNLOAD_CONNECTING ||
-           state == DOWNLOAD_GETTING_INFO || state == DOWNLOAD_DOWNLOADING;
-}
-
 class HttpDNR : public DNR {
   public:
     HttpDNR();
@@ -68,10 +52,20 @@ class HttpAbstract : public Socket {
     virtual void onHTTPStopped() = 0;
     virtual void onHTTPFinish() = 0;
 
+    // The owner keeps the state that the screens show (the download's); the exchange asks it and
+    // tells it. 1 while the owner is stopped or failed: the exchange's events then change nothing.
+    virtual int IsStoppedOrFailed() = 0;
+    // The exchange is resolving or making its socket.
+    virtual void onHTTPConnecting() = 0;
+    // A block of the response head has arrived.
+    virtual void onHTTPGettingInfo() = 0;
+    // The exchange failed; 1 when the owner is failed now (it was not stopped), so that the
+    // failure is notified.
+    virtual int onHTTPFailed() = 0;
+
     HTTP_Request *request;
     HTTP_Response *response;
     HTTP_STATE http_state;
-    DOWNLOAD_STATE state;
     Buffer *request_buffer;
     unsigned int size;
     unsigned int downloaded;
@@ -97,7 +91,5 @@ class HttpAbstract : public Socket {
 void _do_connect(void *connection, void *exchange);
 // Helper-task entry of CloseConnection, for the exchange whose ticket is the second word.
 void _close_connection(void *connection, void *exchange);
-// Asks the open dialog process, if any, to redraw the downloads list.
-void RefreshDownloadsList();
 
 } // namespace pelkan

@@ -1,8 +1,8 @@
 #include "ui/list.h"
 
+#include "common/config.h"
 #include "common/lang_pack.h"
 #include "common/text_helpers.h"
-#include "core/config.h"
 #include "download/download.h"
 #include "download/download_handler.h"
 #include "platform/platform.h"

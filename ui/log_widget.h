@@ -14,4 +14,10 @@ class LogWidget {
     void Redraw() {}
 };
 
+// The log's repaint hook: the open viewer, if any, repaints.
+inline void repaint_log_viewer() {
+    if (LogWidget::Active)
+        LogWidget::Active->Redraw();
+}
+
 } // namespace pelkan

@@ -1,9 +1,8 @@
 #include "ui/url_input.h"
 
+#include "common/config.h"
 #include "common/lang_pack.h"
 #include "common/text_helpers.h"
-#include "core/config.h"
-#include "core/dialog.h"
 #include "download/download.h"
 #include "http/url.h"
 #include "platform/platform.h"
@@ -12,6 +11,8 @@
 #include <string.h>
 
 namespace pelkan {
+
+void (*close_dialog_hook)() = nullptr;
 
 namespace {
 
@@ -147,8 +148,8 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
         d->StartDownload();
         if (!CFG_CLOSE_GUI)
             return 1;
-        if (PelkanDialog::Active)
-            PelkanDialog::Active->Close();
+        if (close_dialog_hook)
+            close_dialog_hook();
         return 0;
     }
     if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER) {

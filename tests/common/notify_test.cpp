@@ -1,5 +1,5 @@
+#include "common/config.h"
 #include "common/notify.h"
-#include "core/config.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 

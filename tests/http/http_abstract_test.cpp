@@ -2,6 +2,7 @@
 // on connect, the head collected over blocks, the body handed on, the failures and what arrives
 // after a stop. Network events reach the connection through the fixture's daemon-like routing.
 #include "common/text_helpers.h"
+#include "download/download_state.h"
 #include "http/buffer.h"
 #include "http/http_abstract.h"
 #include "http/http_message.h"
@@ -59,6 +60,20 @@ class RecordingConnection : public HttpAbstract {
     void onHTTPRedirect() override { events.push_back("redirect"); }
     void onHTTPStopped() override { events.push_back("stopped"); }
     void onHTTPFinish() override { events.push_back("finish"); }
+    // The state a download keeps, kept here the way the download keeps it.
+    int IsStoppedOrFailed() override {
+        return state == pelkan::DOWNLOAD_STOPPED || state == pelkan::DOWNLOAD_ERROR;
+    }
+    void onHTTPConnecting() override { state = pelkan::DOWNLOAD_CONNECTING; }
+    void onHTTPGettingInfo() override { state = pelkan::DOWNLOAD_GETTING_INFO; }
+    int onHTTPFailed() override {
+        if (state == pelkan::DOWNLOAD_STOPPED)
+            return 0;
+        state = pelkan::DOWNLOAD_ERROR;
+        return 1;
+    }
+
+    pelkan::DOWNLOAD_STATE state = pelkan::DOWNLOAD_WAITING;
 };
 
 const char kRequestText[] = "GET /a.bin HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n";

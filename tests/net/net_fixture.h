@@ -3,9 +3,9 @@
 // copied in the interface task, handled in the helper task.
 #pragma once
 
+#include "common/config.h"
 #include "common/lang_pack.h"
 #include "common/log.h"
-#include "core/config.h"
 #include "net/dnr.h"
 #include "net/socket.h"
 #include "phone/net/scripted_network.h"

@@ -2,8 +2,8 @@
 // process created, on a virtual clock with the loopback-only network.
 #pragma once
 
+#include "common/config.h"
 #include "common/lang_pack.h"
-#include "core/config.h"
 #include "core/daemon.h"
 #include "download/download.h"
 #include "download/download_handler.h"

@@ -1,4 +1,4 @@
-#include "core/config.h"
+#include "common/config.h"
 #include "tests/support/phone_fixture.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/config.h"
+#include "common/config.h"
 
 #include "platform/files.h"
 #include "platform/memory.h"

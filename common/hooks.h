@@ -1,0 +1,19 @@
+// The few calls that go upward by the design: redraw the downloads list, save the queue file,
+// repaint the log viewer. The layer that owns each sets its hook; the layers below call it through
+// the functions here, which do nothing while the hook is unset (a layer used on its own).
+#pragma once
+
+namespace pelkan {
+
+extern void (*refresh_list_hook)();
+extern void (*save_queue_hook)();
+extern void (*repaint_log_hook)();
+
+// Asks the downloads list, when it is shown, to redraw itself.
+void refresh_list();
+// Queues a save of the queue file to the helper task.
+void save_queue_later();
+// Asks the log viewer, when it is open, to repaint.
+void repaint_log();
+
+} // namespace pelkan
