@@ -24,6 +24,9 @@ enum IPC_SUBMESSAGE {
     IPC_URL_HANDOVER = 0,
     IPC_REFRESH_LIST = 1,
     IPC_RAISE = 2,
+    // The dialog object to its own process alone (never to another application): a handed-over
+    // URL waits to be opened.
+    IPC_OPEN_URL = 3,
     IPC_SINGLE_INSTANCE = 0xFADE,
 };
 

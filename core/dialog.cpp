@@ -37,6 +37,7 @@ PelkanDialog::PelkanDialog() : url(nullptr), referer(nullptr) {
     close_dialog_hook = CloseActiveDialog;
     memset(&raise_ipc, 0, sizeof raise_ipc);
     memset(&refresh_ipc, 0, sizeof refresh_ipc);
+    memset(&open_ipc, 0, sizeof open_ipc);
 }
 
 PelkanDialog::~PelkanDialog() {
@@ -72,6 +73,12 @@ void PelkanDialog::Show(char *new_url) {
     const char *after = new_url + length + 1;
     if (strncmp(after, "http", 4) == 0)
         referer = copy_text(after);
+    // The process opens the dialog on a message of its own, to it alone: no other message need
+    // ever come. A process just created handles it after its create handler has shown the list.
+    open_ipc.name_to = PELKAN_IPC_NAME;
+    open_ipc.name_from = PELKAN_IPC_NAME;
+    open_ipc.data = nullptr;
+    fw_send_message(id, MSG_IPC, IPC_OPEN_URL, &open_ipc, nullptr);
 }
 
 void PelkanDialog::Close() {
@@ -85,6 +92,16 @@ void PelkanDialog::onCreate() {
     list->Show();
 }
 
+namespace {
+
+bool AddressedToPelkan(const GBS_MSG *msg) {
+    const IPC_REQ *request = static_cast<const IPC_REQ *>(msg->data0);
+    return msg->msg == MSG_IPC && request != nullptr && request->name_to != nullptr &&
+           stricmp(request->name_to, PELKAN_IPC_NAME) == 0;
+}
+
+} // namespace
+
 int PelkanDialog::onMessage(GBS_MSG *msg) {
     if (msg->msg == MSG_GUI_DESTROYED &&
         static_cast<int>(reinterpret_cast<intptr_t>(msg->data0)) == list->gui_id &&
@@ -93,14 +110,10 @@ int PelkanDialog::onMessage(GBS_MSG *msg) {
         list->gui_id = 0;
         fw_close_process(id);
     }
-    if (msg->msg == MSG_IPC && msg->submess == IPC_REFRESH_LIST) {
-        const IPC_REQ *request = static_cast<const IPC_REQ *>(msg->data0);
-        if (request != nullptr && request->name_to != nullptr &&
-            stricmp(request->name_to, PELKAN_IPC_NAME) == 0 && list->gui_id != 0 &&
-            fw_gui_is_top(list->gui_id))
-            fw_redraw_screen();
-    }
-    if (url != nullptr) {
+    if (msg->submess == IPC_REFRESH_LIST && AddressedToPelkan(msg) && list->gui_id != 0 &&
+        fw_gui_is_top(list->gui_id))
+        fw_redraw_screen();
+    if (msg->submess == IPC_OPEN_URL && AddressedToPelkan(msg) && url != nullptr) {
         URLInput *input = new URLInput();
         input->Show(url, referer);
         fw_free(url);

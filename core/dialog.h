@@ -19,7 +19,7 @@ class PelkanDialog : public DialogCSM {
     void onClose() override;
 
     // Shows the downloads list; a URL (followed, after its NUL, by an optional referer) is
-    // offered to the new-download dialog when the process handles its next message.
+    // offered to the new-download dialog when the process handles the message that Show sends it.
     void Show(char *url);
     void Close();
     // Asks the dialog process to redraw its list; callable from either task.
@@ -30,6 +30,7 @@ class PelkanDialog : public DialogCSM {
     List *list;
     IPC_REQ raise_ipc;
     IPC_REQ refresh_ipc;
+    IPC_REQ open_ipc;
     char *url;
     char *referer;
 };

@@ -57,9 +57,6 @@
 // ---- GUI events
 // ----------------------------------------------------------------------------------
 
-// Sent to every process when a GUI comes to the top of the stack; the first data word is its id.
-#define MSG_GUI_FOCUSED 0x6411
-
 #define GUI_EVENT_DESTROY 3
 #define GUI_EVENT_REDRAW 7
 #define GUI_EVENT_UNFOCUS 9

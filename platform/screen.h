@@ -9,11 +9,6 @@
 // only at the records of GUIs they draw themselves.
 struct GUI;
 
-// Sent to every process each time the idle screen has redrawn itself (once a second while it is
-// on top, and when it comes back to the top): whatever a program painted on it is gone, and a
-// program that paints on the idle screen after every message paints again.
-#define MSG_IDLE_REDRAWN 0x6410
-
 // The data of a full-screen GUI's item 2 (the idle screen's): the canvas programs draw on.
 struct GUI_ITEM_DATA {
     uint32_t reserved[6];

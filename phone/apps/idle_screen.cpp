@@ -1,4 +1,5 @@
 #include "phone/apps/idle_screen.h"
+#include "phone/tool_messages.h"
 
 #include "phone/phone.h"
 #include "phone/screen/firmware_pictures.h"

@@ -1,4 +1,5 @@
 #include "phone/gui/gui_controller.h"
+#include "phone/tool_messages.h"
 
 #include "phone/gui/input_dialog.h"
 #include "phone/gui/menu.h"

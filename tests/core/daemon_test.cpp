@@ -230,8 +230,8 @@ TEST_F(DaemonTest, HandedOverUrlTakesTheRefererOnlyWhenItBeginsWithHttp) {
         EXPECT_EQ(referer_seen, c.referer ? c.referer : "(none)");
         // The sender's texts were copied: they may go once the message is handled.
         std::fill(buffer.begin(), buffer.end(), 'x');
-        // Any message to the dialog process now opens the dialog with both texts.
-        fw_send_message(MMI_TASK_ID, 0x7001, 0, nullptr, nullptr);
+        // The dialog process has opened the dialog with both texts on its own message: no other
+        // message came.
         Lines screen = Screen();
         ASSERT_FALSE(screen.empty());
         EXPECT_EQ(screen.front(), "New download");

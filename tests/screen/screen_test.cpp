@@ -2,6 +2,7 @@
 #include "phone/screen/firmware_pictures.h"
 #include "phone/screen/png_file.h"
 #include "phone/screen/text_renderer.h"
+#include "phone/tool_messages.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 #include "tests/support/test_process.h"
