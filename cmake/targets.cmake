@@ -1,0 +1,54 @@
+# The targets that the main build and the fuzz project share: the phone as a library, Pelkan's
+# sources compiled once into an object library, and the helper for executables that link the
+# phone. SOURCE_ROOT names the repository's top folder.
+
+# ---- the phone -------------------------------------------------------------------------------
+file(GLOB_RECURSE PHONE_SOURCES CONFIGURE_DEPENDS ${SOURCE_ROOT}/phone/*.cpp)
+list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/tool/phonesim_main\\.cpp$")
+# A project that runs the phone without the phonesim command (the fuzz targets) leaves its tool out.
+if(PHONE_WITHOUT_TOOL)
+  list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/tool/.*")
+endif()
+add_library(phone STATIC ${PHONE_SOURCES})
+target_include_directories(phone PUBLIC ${SOURCE_ROOT})
+target_compile_definitions(phone PRIVATE PHONE_SOURCE_DIR="${SOURCE_ROOT}")
+target_link_libraries(phone PUBLIC ${CMAKE_DL_LIBS} pthread)
+# What the phone needs beyond the C++ library: libpng (and zlib under it) for pictures and
+# screenshots, FreeType for the texts on the screen.
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Freetype REQUIRED)
+target_link_libraries(phone PRIVATE PNG::PNG ZLIB::ZLIB Freetype::Freetype)
+
+# An executable that runs the phone: the whole phone is linked in, and its firmware services are
+# exported, because program images loaded at run time resolve them against the executable.
+function(add_phone_executable name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE phone)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_options(${name} PRIVATE
+    -Wl,--whole-archive $<TARGET_FILE:phone> -Wl,--no-whole-archive)
+endfunction()
+
+# ---- the programs ----------------------------------------------------------------------------
+# Program code follows the firmware's model: no exceptions, no RTTI, no standard containers.
+set(PROGRAM_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -fvisibility=hidden)
+
+# Pelkan's layers, bottom to top (scripts/check-layers keeps their includes pointing down).
+set(PELKAN_LAYERS common net http download ui core)
+set(PELKAN_SOURCES)
+foreach(layer ${PELKAN_LAYERS})
+  file(GLOB layer_sources CONFIGURE_DEPENDS ${SOURCE_ROOT}/${layer}/*.cpp)
+  list(APPEND PELKAN_SOURCES ${layer_sources})
+endforeach()
+# The entry and the allocator hooks belong to the image only: tests have their own main and heap.
+set(PELKAN_IMAGE_SOURCES ${SOURCE_ROOT}/core/main.cpp ${SOURCE_ROOT}/core/runtime.cpp)
+list(REMOVE_ITEM PELKAN_SOURCES ${PELKAN_IMAGE_SOURCES})
+
+# Compiled once, position-independent, for the image and for everything that links the program.
+add_library(pelkan_objects OBJECT ${PELKAN_SOURCES})
+target_include_directories(pelkan_objects PUBLIC ${SOURCE_ROOT})
+target_compile_options(pelkan_objects PRIVATE ${PROGRAM_FLAGS})
+set_target_properties(pelkan_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(pelkan STATIC $<TARGET_OBJECTS:pelkan_objects>)
+target_include_directories(pelkan PUBLIC ${SOURCE_ROOT})
