@@ -388,6 +388,14 @@ void Download::onHTTPData(char *bytes, int count) {
             Fail(LANG_BAD_CHUNKED_BODY);
         return;
     }
+    if (length_announced) {
+        // Bytes past the announced length are not the file's.
+        unsigned int room = size > downloaded ? size - downloaded : 0;
+        if (static_cast<unsigned int>(count) > room)
+            count = static_cast<int>(room);
+        if (count == 0)
+            return;
+    }
     WriteBlock(bytes, count);
 }
 

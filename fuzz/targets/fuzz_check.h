@@ -11,6 +11,3 @@
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)
-
-// Header lines the stand-in log has been given so far.
-extern long fuzz_header_lines_logged;

@@ -1,6 +1,7 @@
 // Get_Param_Value on any header value and name: the result, when there is one, is a piece of the
 // value it was taken from.
 #include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/fuzz_phone.h"
 #include "http/url.h"
 #include "platform/memory.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzzing::FuzzPhone();
     if (size < 1)
         return 0;
     // The first byte chooses the separator and whether to unquote; the rest is "name\0text".

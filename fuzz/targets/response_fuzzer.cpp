@@ -4,6 +4,7 @@
 // every longer collection) or the rejection.
 #include "common/log.h"
 #include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/fuzz_phone.h"
 #include "http/buffer.h"
 #include "http/http_message.h"
 
@@ -18,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *stream = reinterpret_cast<const char *>(data + 2);
     int total = static_cast<int>(size - 2);
 
+    fuzzing::FuzzPhone();
     pelkan::Log log;
-    long logged_before = fuzz_header_lines_logged;
+    long logged_before = fuzzing::HeaderLines(log);
     pelkan::HTTP_Response response(&log);
     pelkan::Buffer collected;
     int settled = 0;
@@ -43,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 // The head ends with its line end, and no strict prefix of it is complete.
                 char last = collected.data[n - 1];
                 FUZZ_CHECK(last == '\r' || last == '\n');
-                long logged = fuzz_header_lines_logged;
-                pelkan::HTTP_Response fresh(&log);
+                pelkan::Log scratch;
+                pelkan::HTTP_Response fresh(&scratch);
                 FUZZ_CHECK(fresh.Parse(collected.data, n - 1) == 0);
-                fuzz_header_lines_logged = logged;
             }
         }
         if (n > 0) {
@@ -58,9 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // A fresh parser given everything at once agrees with the one fed block by block, and the
     // blocks made no header line appear twice in the log.
-    long logged_by_blocks = fuzz_header_lines_logged - logged_before;
-    pelkan::HTTP_Response whole(&log);
+    long logged_by_blocks = fuzzing::HeaderLines(log) - logged_before;
+    pelkan::Log whole_log;
+    pelkan::HTTP_Response whole(&whole_log);
     FUZZ_CHECK(whole.Parse(stream, total) == settled);
-    FUZZ_CHECK(fuzz_header_lines_logged - logged_before - logged_by_blocks == logged_by_blocks);
+    FUZZ_CHECK(fuzzing::HeaderLines(whole_log) == logged_by_blocks);
     return 0;
 }

@@ -1,6 +1,7 @@
 // URL::Parse on any text, and the two escape functions with the properties the download relies
 // on: a re-encoded text needs no further escaping, and decodes as the original does.
 #include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/fuzz_phone.h"
 #include "http/url.h"
 #include "platform/memory.h"
 
@@ -16,6 +17,7 @@ size_t Length(const char *text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzzing::FuzzPhone();
     // An exactly sized text, so that any read past its terminator is seen.
     char *text = static_cast<char *>(fw_malloc(size + 1));
     std::memcpy(text, data, size);

@@ -1,0 +1,59 @@
+// A phone for the fuzz targets: a temporary root, the virtual clock and the scripted network, made
+// once per process, so that the program's real classes (log, paths, files) run on it.
+#pragma once
+
+#include "common/config.h"
+#include "common/log.h"
+#include "phone/net/scripted_network.h"
+#include "phone/phone.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fuzzing {
+
+inline phone::Phone &FuzzPhone() {
+    static phone::Phone *made = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "fuzz-phone-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        phone::PhoneOptions options;
+        options.root = pattern;
+        options.clock = phone::ClockKind::Virtual;
+        options.net = phone::NetKind::Scripted;
+        pelkan::config_block = pelkan::default_config_block;
+        return new phone::Phone(options);
+    }();
+    return *made;
+}
+
+// The header lines (known and unknown) among a log's lines; every line's colour is one the
+// program writes.
+inline long HeaderLines(const pelkan::Log &log) {
+    long count = 0;
+    const pelkan::Log::LogLine *line = log.lines;
+    if (line == nullptr)
+        return 0;
+    do {
+        switch (line->color) {
+        case pelkan::CLR_HEADER:
+        case pelkan::CLR_UNKNOWN_HEADER:
+            ++count;
+            break;
+        case pelkan::CLR_ERROR:
+        case pelkan::CLR_PROGRESS:
+        case pelkan::CLR_REQUEST:
+        case pelkan::CLR_DOWNLOAD:
+        case pelkan::CLR_SOCKET:
+            break;
+        default:
+            std::abort();
+        }
+        line = line->next;
+    } while (line != log.lines);
+    return count;
+}
+
+} // namespace fuzzing
