@@ -1,6 +1,6 @@
-// The configuration block loader on any ".bcfg" file: a file of exactly the block's size is taken
-// byte for byte, any other leaves the block as it was (and is rewritten from it), and whatever the
-// block holds then, the paths and packs built from it stay within their texts.
+// The configuration block loader on any ".bcfg" file: a file of at least the block's size gives
+// its first bytes, a shorter one leaves the block as it was (and is rewritten from it), and
+// whatever the block holds then, the paths and packs built from it stay within their texts.
 #include "common/config.h"
 #include "common/lang_pack.h"
 #include "common/paths.h"
@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::WritePhoneFile(kConfig, data, size);
     int result = pelkan::LoadConfigData(kConfig);
     FUZZ_CHECK(result == 0 || result == -1);
-    if (size == sizeof(pelkan::ConfigBlock)) {
+    // The block is read from the file's start: a longer file gives its first bytes.
+    if (size >= sizeof(pelkan::ConfigBlock)) {
         FUZZ_CHECK(result == 0);
-        FUZZ_CHECK(std::memcmp(&pelkan::config_block, data, size) == 0);
+        FUZZ_CHECK(std::memcmp(&pelkan::config_block, data, sizeof(pelkan::ConfigBlock)) == 0);
     } else {
         FUZZ_CHECK(std::memcmp(&pelkan::config_block, &pelkan::default_config_block,
                                sizeof(pelkan::ConfigBlock)) == 0);
