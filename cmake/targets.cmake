@@ -1,6 +1,6 @@
-# The targets that the main build and the fuzz project share: the phone as a library, Pelkan's
-# sources compiled once into an object library, and the helper for executables that link the
-# phone. SOURCE_ROOT names the repository's top folder.
+# The targets that the main build and the fuzz project share: the phone as a library, Pelkan's and
+# the weather program's sources compiled once into an object library each, and the helper for
+# executables that link the phone. SOURCE_ROOT names the repository's top folder.
 
 # ---- the phone -------------------------------------------------------------------------------
 file(GLOB_RECURSE PHONE_SOURCES CONFIGURE_DEPENDS ${SOURCE_ROOT}/phone/*.cpp)
@@ -52,3 +52,15 @@ target_compile_options(pelkan_objects PRIVATE ${PROGRAM_FLAGS})
 set_target_properties(pelkan_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(pelkan STATIC $<TARGET_OBJECTS:pelkan_objects>)
 target_include_directories(pelkan PUBLIC ${SOURCE_ROOT})
+
+# The weather program's layers, bottom to top: configuration, connection, parser, display (its
+# entry, weather/main.cpp, is the top and belongs to the image only).
+set(WEATHER_SOURCES ${SOURCE_ROOT}/weather/config.cpp ${SOURCE_ROOT}/weather/connection.cpp
+  ${SOURCE_ROOT}/weather/parser.cpp ${SOURCE_ROOT}/weather/display.cpp)
+set(WEATHER_IMAGE_SOURCES ${SOURCE_ROOT}/weather/main.cpp)
+add_library(weather_objects OBJECT ${WEATHER_SOURCES})
+target_include_directories(weather_objects PUBLIC ${SOURCE_ROOT})
+target_compile_options(weather_objects PRIVATE ${PROGRAM_FLAGS})
+set_target_properties(weather_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(weather STATIC $<TARGET_OBJECTS:weather_objects>)
+target_include_directories(weather PUBLIC ${SOURCE_ROOT})

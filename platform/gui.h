@@ -236,6 +236,38 @@ struct USR_MENU_ITEM {
 };
 typedef void (*USR_MENU_HANDLER)(USR_MENU_ITEM *item);
 
+// ---- pictures inline in text
+// --------------------------------------------------------------------
+
+// A picture in memory, loaded from a PNG file (0x1E9): `pixels` holds width x height pixels, row
+// after row, four bytes each: red, green, blue and opacity (0 to 255, not premultiplied). The
+// record and its pixels are two blocks of the firmware allocator that the program frees, the
+// pixels first; the firmware keeps the file's path behind the record, in the record's block.
+struct IMAGE_RECORD {
+    uint16_t width;
+    uint16_t height;
+    uint8_t *pixels;
+};
+
+// An entry of a picture list: text drawing draws the characters whose picture number (0x1E4) is
+// `picture` as `image`. Programs make the entries, as the first fields of records of their own.
+struct PICTURE_ENTRY {
+    PICTURE_ENTRY *next;
+    int picture;
+    IMAGE_RECORD *image;
+};
+
+// The picture-list anchor (0x81B9). While `first` holds a list, every text drawn (by a program or
+// by the firmware's own GUIs) shows the characters of the list's pictures as those pictures, on
+// a line as tall as its tallest picture; null: none.
+struct PICTURE_ANCHOR {
+    void *reserved[2];
+    PICTURE_ENTRY *first;
+};
+
+// The picture number of a private-use character (0xE000 to 0xF8FF): 0x4000 + (code - 0xE000).
+#define PICTURE_NUMBER_FIRST 0x4000
+
 // ---- GUIs a program draws itself ----------------------------------------------------------------
 
 // The firmware's method table of a program's own GUI (0x137); slots 6 and 10 are unused.
@@ -432,6 +464,18 @@ void fw_draw_text(const WSHDR *text, int x, int y, int x2, int y2, int font, int
 // the left of x (so 1 is no shift).
 void fw_draw_text_line(const WSHDR *text, int x, int y, int x2, int y2, int offset, int font,
                        int attribute, const uint8_t *pen, const uint8_t *brush);
+
+// ---- pictures inline in text
+// --------------------------------------------------------------------
+
+// 0x1E9: loads the PNG file at `path` (`flags` 0) into a new image record; null when the file
+// cannot be read as a picture.
+IMAGE_RECORD *fw_load_picture(const char *path, int flags);
+// 0x1E4: the picture number that text drawing looks up for `character`: for a character of the
+// private-use area, PICTURE_NUMBER_FIRST + (character - 0xE000); -1 for any other.
+int fw_picture_number(int character);
+// 0x81B9: the address of the picture-list anchor, the same for every process.
+PICTURE_ANCHOR *fw_picture_anchor(void);
 
 #ifdef __cplusplus
 }

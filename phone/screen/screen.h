@@ -3,6 +3,7 @@
 #pragma once
 
 #include "phone/screen/bitmap.h"
+#include "phone/screen/inline_pictures.h"
 #include "phone/screen/picture_cache.h"
 #include "phone/screen/text_renderer.h"
 
@@ -47,6 +48,7 @@ class Screen {
     const Bitmap &framebuffer() const { return framebuffer_; }
     TextRenderer &text() { return text_; }
     PictureCache &pictures() { return pictures_; }
+    InlinePictures &inline_pictures() { return inline_pictures_; }
 
     // Canvases that programs may name; a pointer that is not one of them is ignored.
     void AddCanvas(Canvas *canvas) { canvases_.insert(canvas); }
@@ -74,6 +76,7 @@ class Screen {
     FileSystem &files_;
     Bitmap framebuffer_;
     PictureCache pictures_;
+    InlinePictures inline_pictures_;
     TextRenderer text_;
     std::set<Canvas *> canvases_;
     std::vector<DrawnPicture> drawn_;

@@ -1,5 +1,6 @@
-// Pictures by path, canvases and the icon bar.
+// Pictures by path, pictures inline in text, canvases and the icon bar.
 #include "phone/phone.h"
+#include "platform/gui.h"
 #include "platform/screen.h"
 
 #include <string>
@@ -37,6 +38,24 @@ void fw_draw_image(int x, int y, const char *path) {
 
 void fw_add_iconbar_icon(short *icon_bar, int picture) {
     CurrentPhone().apps().idle().AddIconBarIcon(icon_bar, picture);
+}
+
+IMAGE_RECORD *fw_load_picture(const char *path, int) {
+    if (path == nullptr)
+        return nullptr;
+    std::string error;
+    auto picture = CurrentPhone().screen().Picture(path, error);
+    return picture ? phone::InlinePictures::MakeRecord(*picture, path) : nullptr;
+}
+
+int fw_picture_number(int character) {
+    if (character < 0 || character > 0xFFFF)
+        return -1;
+    return phone::InlinePictures::PictureNumber(static_cast<char16_t>(character));
+}
+
+PICTURE_ANCHOR *fw_picture_anchor(void) {
+    return CurrentPhone().screen().inline_pictures().anchor();
 }
 
 } // extern "C"
