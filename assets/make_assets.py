@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Makes Pelkan's assets: the 17 icons (PNG), the two sounds (WAV) and the English language file.
+"""Makes the programs' assets: Pelkan's 17 icons (PNG), its two sounds (WAV) and its English
+language file; the weather program's pictures (PNG).
 
 Everything is drawn and synthesised here from code, with the standard library only (zlib and
 struct), so the output is the same on every machine.
 
-    make_assets.py OUTPUT_FOLDER     writes OUTPUT_FOLDER/img/*.png, sounds/*.wav, lang.txt
-    make_assets.py --list            prints the relative paths it would write, one a line
+    make_assets.py OUTPUT_FOLDER              writes OUTPUT_FOLDER/img/*.png, sounds/*.wav, lang.txt
+    make_assets.py --weather OUTPUT_FOLDER    writes the weather pictures OUTPUT_FOLDER/*.png
+    make_assets.py --list [--weather]         prints the relative paths it would write, one a line
 """
 
 import math
@@ -131,10 +133,10 @@ def rotated(shape, cx, cy, degrees):
     return lambda x, y: shape(cx + (x - cx) * c + (y - cy) * s, cy - (x - cx) * s + (y - cy) * c)
 
 
-def vertical(top, bottom):
+def vertical(top, bottom, size=ICON_SIZE):
     """A colour that goes from `top` to `bottom` down the icon."""
     def colour(_x, y):
-        t = min(max(y / ICON_SIZE, 0.0), 1.0)
+        t = min(max(y / size, 0.0), 1.0)
         return tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
     return colour
 
@@ -142,24 +144,24 @@ def vertical(top, bottom):
 WHITE = (255, 255, 255)
 
 
-def paint(layers, size=ICON_SIZE):
+def paint(layers, size=ICON_SIZE, samples=SAMPLES):
     """layers: (shape, colour) from the bottom up; a colour is (r, g, b[, a]) or a function of
     (x, y). Returns rows of straight-alpha RGBA pixels."""
     rows = []
-    step = 1.0 / SAMPLES
+    step = 1.0 / samples
     for py in range(size):
         row = []
         for px in range(size):
             r = g = b = a = 0.0  # premultiplied, 0..1
             for shape, colour in layers:
                 hits = 0
-                for sy in range(SAMPLES):
-                    for sx in range(SAMPLES):
+                for sy in range(samples):
+                    for sx in range(samples):
                         hits += shape(px + (sx + 0.5) * step, py + (sy + 0.5) * step)
                 if not hits:
                     continue
                 c = colour(px + 0.5, py + 0.5) if callable(colour) else colour
-                alpha = (c[3] / 255 if len(c) > 3 else 1.0) * hits / (SAMPLES * SAMPLES)
+                alpha = (c[3] / 255 if len(c) > 3 else 1.0) * hits / (samples * samples)
                 r = c[0] / 255 * alpha + r * (1 - alpha)
                 g = c[1] / 255 * alpha + g * (1 - alpha)
                 b = c[2] / 255 * alpha + b * (1 - alpha)
@@ -258,6 +260,159 @@ ICONS = {
 assert len(ICONS) == 17
 
 
+# ---- the weather pictures -----------------------------------------------------------------------
+
+# The weather program shows them inline in its text, beside each other: a cloud picture (sun,
+# moon, clouds) and a precipitation picture. Drawn on a 48-pixel grid, with outlines dark enough
+# to stand out on the dialog's light paper.
+PICTURE_SIZE = 48
+PICTURE_SAMPLES = 3
+
+
+def sky(top, bottom):
+    return vertical(top, bottom, PICTURE_SIZE)
+
+
+def sun(cx, cy, r):
+    rays = [rotated(rrect(cx - 1.6, cy - r - 7.5, cx + 1.6, cy - r - 2.5, 1.4), cx, cy, angle)
+            for angle in range(0, 360, 45)]
+    return [(union(*rays), (245, 170, 30)),
+            (circle(cx, cy, r + 1.2), (225, 130, 20)),
+            (circle(cx, cy, r), sky((255, 225, 80), (250, 175, 35)))]
+
+
+def crescent(cx, cy, r):
+    return minus(circle(cx, cy, r), circle(cx + r * 0.55, cy - r * 0.35, r * 0.85))
+
+
+def moon(cx, cy, r):
+    return [(crescent(cx, cy, r + 1.2), (120, 120, 60)),
+            (crescent(cx, cy, r), sky((255, 240, 160), (235, 205, 90)))]
+
+
+def star(cx, cy, r):
+    points = []
+    for i in range(10):
+        radius = r if i % 2 == 0 else r * 0.42
+        angle = math.radians(-90 + 36 * i)
+        points.append((cx + radius * math.cos(angle), cy + radius * math.sin(angle)))
+    return polygon(*points)
+
+
+def cloud_shape(x, y, scale, grow=0.0):
+    """A cloud whose box starts at (x, y): 32 by 20 units at scale 1."""
+    s = scale
+    return union(circle(x + 10 * s, y + 11 * s, 7 * s + grow),
+                 circle(x + 18 * s, y + 8 * s, 8.5 * s + grow),
+                 circle(x + 25 * s, y + 12 * s, 6 * s + grow),
+                 rrect(x + 3 * s - grow, y + 11 * s - grow, x + 31 * s + grow, y + 20 * s + grow,
+                       4.5 * s + grow))
+
+
+def cloud(x, y, scale, fill, outline):
+    return [(cloud_shape(x, y, scale, 1.3), outline), (cloud_shape(x, y, scale), fill)]
+
+
+DAY_CLOUD = (sky((255, 255, 255), (214, 222, 232)), (110, 122, 140))
+GREY_CLOUD = (sky((200, 206, 216), (150, 158, 172)), (80, 88, 104))
+NIGHT_CLOUD = (sky((150, 160, 190), (100, 110, 145)), (50, 56, 84))
+
+
+def drop_shape(cx, cy, r):
+    """A raindrop with its round bottom centred on (cx, cy)."""
+    return union(circle(cx, cy, r), polygon((cx - r * 0.96, cy - r * 0.3), (cx, cy - r * 2.6),
+                                            (cx + r * 0.96, cy - r * 0.3)))
+
+
+def drops(places, r, fill, outline):
+    return ([(union(*[drop_shape(x, y, r + 1) for x, y in places]), outline)]
+            + [(union(*[drop_shape(x, y, r) for x, y in places]), fill)])
+
+
+def streaks(places, length, width, colour):
+    return [(union(*[segment(x, y, x - length * 0.25, y + length, width) for x, y in places]),
+             colour)]
+
+
+# The second row stands between the lines of the first.
+SHOWER = [(12, 4), (24, 4), (36, 4), (19, 26), (31, 26), (43, 26)]
+
+
+def snowflake(cx, cy, r, width, colour):
+    arms = []
+    for angle in (0, 60, 120):
+        arms.append(rotated(segment(cx, cy - r, cx, cy + r, width), cx, cy, angle))
+        for end in (-1, 1):
+            tip_y = cy + end * r * 0.62
+            for side in (-1, 1):
+                branch = segment(cx, tip_y, cx + side * r * 0.3, tip_y + end * r * 0.3, width * 0.8)
+                arms.append(rotated(branch, cx, cy, angle))
+    return (union(*arms), colour)
+
+
+def flake(cx, cy, r, fill, outline):
+    return [snowflake(cx, cy, r, 4.6, outline), snowflake(cx, cy, r, 2.6, fill)]
+
+
+def bolt(dx=0.0, dy=0.0, grow=0.0):
+    g = grow
+    return polygon((27 + dx + g, 3 + dy - g), (12 + dx - g, 27 + dy), (22 + dx, 27 + dy),
+                   (17 + dx - g, 45 + dy + g), (36 + dx + g, 18 + dy), (26 + dx, 18 + dy),
+                   (33 + dx + g, 3 + dy - g))
+
+
+def question_mark(colour, width=4.2):
+    hook = union(minus(ring(24, 17, 9 + width / 2, 9 - width / 2), polygon((24, 17), (5, 26),
+                                                                           (5, 40), (24, 40))),
+                 segment(24, 26, 24, 31, width))
+    return [(hook, colour), (circle(24, 38.5, width * 0.62), colour)]
+
+
+RAIN = ((70, 150, 235), (25, 80, 160))
+NIGHT_RAIN = ((120, 160, 230), (30, 45, 110))
+SNOW = ((235, 245, 255), (60, 110, 175))
+NIGHT_SNOW = ((225, 232, 250), (40, 50, 110))
+
+WEATHER_PICTURES = {
+    # day-time, clear
+    "1.png": sun(24, 24, 11),
+    # day-time, partly cloudy
+    "2.png": sun(18, 18, 9) + cloud(12, 22, 1.05, *DAY_CLOUD),
+    # day-time, cloudy and overcast
+    "3.png": cloud(2, 8, 0.95, *GREY_CLOUD) + cloud(12, 20, 1.05, *DAY_CLOUD),
+    # rain
+    "4.png": drops([(13, 20), (33, 20), (23, 38)], 5, sky(*RAIN), RAIN[1]),
+    # shower
+    "5.png": streaks(SHOWER, 17, 4.4, RAIN[1]) + streaks(SHOWER, 17, 2.4, RAIN[0]),
+    # snow (code 6)
+    "6.png": flake(24, 24, 19, *SNOW),
+    # snow (code 7)
+    "7.png": flake(16, 16, 12, *SNOW) + flake(33, 33, 12, *SNOW),
+    # thunderstorm
+    "8.png": [(bolt(grow=1.4), (150, 80, 0)), (bolt(), sky((255, 230, 60), (245, 160, 20)))],
+    # no data
+    "0.png": [(circle(24, 24, 22), (150, 158, 172)), (circle(24, 24, 20), (226, 230, 236))]
+    + question_mark((96, 104, 118)),
+    # no precipitation: a drop, struck out
+    "10.png": drops([(24, 30)], 12, (205, 220, 235), (110, 130, 150))
+    + [(segment(9, 40, 39, 6, 6.5), (255, 255, 255)), (segment(9, 40, 39, 6, 3.4), (200, 50, 45))],
+    # night, clear
+    "9.png": moon(22, 25, 15) + [(star(39, 10, 5), (245, 220, 110)),
+                                 (star(40, 30, 3.5), (245, 220, 110))],
+    # night, partly cloudy
+    "a.png": moon(19, 18, 12) + cloud(12, 22, 1.05, *NIGHT_CLOUD),
+    # night, cloudy and overcast
+    "b.png": cloud(2, 8, 0.95, (80, 90, 120), (40, 46, 70)) + cloud(12, 20, 1.05, *NIGHT_CLOUD),
+    # night, rain, shower or thunderstorm
+    "c.png": [(crescent(38, 10, 7.2), (120, 120, 60)), (crescent(38, 10, 6), (245, 220, 120))]
+    + drops([(12, 22), (30, 26), (19, 40)], 5, sky(*NIGHT_RAIN), NIGHT_RAIN[1]),
+    # night, snow
+    "d.png": [(crescent(39, 9, 7.2), (120, 120, 60)), (crescent(39, 9, 6), (245, 220, 120))]
+    + flake(22, 27, 18, *NIGHT_SNOW),
+}
+assert len(WEATHER_PICTURES) == 15  # 17 table entries: two files serve two entries each
+
+
 # ---- WAV ------------------------------------------------------------------------------------------
 
 def wav_file(samples):
@@ -297,6 +452,12 @@ SOUNDS = {"complete.wav": complete_sound, "error.wav": error_sound}
 
 # ---- output ---------------------------------------------------------------------------------------
 
+def weather_outputs():
+    return {name: (lambda layers=layers: png_file(PICTURE_SIZE, PICTURE_SIZE,
+                                                   paint(layers, PICTURE_SIZE, PICTURE_SAMPLES)))
+            for name, layers in WEATHER_PICTURES.items()}
+
+
 def outputs():
     files = {"img/" + name: (lambda layers=layers: png_file(ICON_SIZE, ICON_SIZE, paint(layers)))
              for name, layers in ICONS.items()}
@@ -307,15 +468,18 @@ def outputs():
 
 
 def main(arguments):
+    weather = "--weather" in arguments
+    arguments = [argument for argument in arguments if argument != "--weather"]
+    made = weather_outputs() if weather else outputs()
     if arguments == ["--list"]:
-        for name in outputs():
+        for name in made:
             print(name)
         return 0
     if len(arguments) != 1:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     folder = arguments[0]
-    for name, make in outputs().items():
+    for name, make in made.items():
         path = os.path.join(folder, *name.split("/"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
         # Written aside and renamed, so that an interrupted build leaves no half file behind.

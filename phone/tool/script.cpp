@@ -170,7 +170,8 @@ std::vector<std::string> ScriptRunner::SplitWords(const std::string &line) {
 std::vector<std::string> ScriptRunner::HelpLines() {
     std::vector<std::string> lines = {
         "install [DRIVE]            copy the built programs and their assets into the phone",
-        "                           (drive 4, the memory card, unless DRIVE says 0)",
+        "                           (drive 4, the memory card, unless DRIVE says 0); the",
+        "                           weather pictures go to 0:\\ZBin\\Weather\\",
         "run PATH                   start a program image (run 4:\\ZBin\\Pelkan.elf)",
         "ipc NAME SUB [TEXT [TEXT2]] send an inter-process message as another application;",
         "                           TEXT2 follows TEXT's terminating NUL",
@@ -262,12 +263,13 @@ bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &e
         error = "no program images beside " + (output / "phonesim").string();
         return false;
     }
-    // Assets: assets/<program>/ goes to <drive>:\ZBin\<program folder>\.
-    static const std::pair<const char *, const char *> asset_folders[] = {{"pelkan", "Pelkan\\"},
-                                                                          {"weather", "weather\\"}};
+    // Assets: Pelkan's go to its folder on the drive; the weather pictures to the flash, the
+    // folder the weather program's settings name until the user names another.
+    const std::pair<const char *, std::string> asset_folders[] = {
+        {"pelkan", zbin + "Pelkan\\"}, {"weather", "0:\\ZBin\\Weather\\"}};
     for (const auto &[folder, target] : asset_folders) {
         fs::path source = output / "assets" / folder;
-        if (fs::is_directory(source) && !CopyFolderIn(phone_.files(), source, zbin + target, error))
+        if (fs::is_directory(source) && !CopyFolderIn(phone_.files(), source, target, error))
             return false;
     }
     phone_.trace().Add("phone", "installed into " + zbin);
