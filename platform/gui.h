@@ -1,5 +1,5 @@
 // The GUI services: menus, input dialogs, message boxes, GUIs a program draws itself, drawing,
-// fonts and the palette.
+// fonts, the palette and pictures inline in text.
 //
 // Every GUI belongs to the process that created it and sits on the GUI stack; the topmost has the
 // focus. Event hooks receive GUI_EVENT_FOCUS (10) when their GUI comes to the top,

@@ -55,7 +55,7 @@ void Capture(const std::u16string &text) {
     size_t start = 0;
     while (true) {
         size_t end = text.find(u'\n', start);
-        capture->push_back(phone::DumpText(
+        capture->push_back(CurrentGuis().text().Dump(
             text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)));
         if (end == std::u16string::npos)
             break;
@@ -219,12 +219,12 @@ void fw_draw_text(const WSHDR *text, int x, int y, int x2, int y2, int font, int
     phone::FirmwareText &writer = CurrentGuis().text();
     phone::Bitmap &target = Framebuffer();
     Rect area = Corners(x, y, x2, y2);
-    int line = writer.LineHeight(font);
     Pixel ink = phone::ColorToPixel(pen);
     int top = area.top;
     for (const std::u16string &piece : writer.Wrap(content, font, area.width())) {
         if (top >= area.bottom)
             break;
+        int line = writer.LineHeight(piece, font);
         int width = writer.Width(piece, font);
         int left = attribute == 2   ? area.left + (area.width() - width) / 2
                    : attribute == 4 ? area.right - width

@@ -9,7 +9,8 @@
 
 namespace phone {
 
-GuiController::GuiController(Phone &phone) : phone_(phone), text_(phone.screen().text()) {
+GuiController::GuiController(Phone &phone)
+    : phone_(phone), text_(phone.screen().text(), phone.screen().inline_pictures()) {
     idle_timer_.owner = this;
     phone_.kernel().SetCloseObserver([this](int id) { CloseProcessGuis(id); });
 }

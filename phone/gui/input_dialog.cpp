@@ -246,13 +246,14 @@ void InputDialog::Paint(Bitmap &target) {
     const int inner = std::max(10, area.width() - 2 * kMargin);
     for (const DialogControl &control : controls_) {
         int font = FontOf(control);
-        int line = text.LineHeight(font);
         bool boxed = control.type == EDIT_TYPE_TEXT || control.type == EDIT_TYPE_ENTRY;
         int room = boxed ? inner - 2 * kFieldPadding : inner;
         Block block{y, 0, text.Wrap(WideStringText(control.text), font, room)};
-        int lines = static_cast<int>(block.lines.size());
-        block.height = boxed ? lines * line + 2 * kFieldPadding
-                             : lines * line + (control.type == EDIT_TYPE_CAPTION ? 1 : 3);
+        int lines_height = 0;
+        for (const std::u16string &piece : block.lines)
+            lines_height += text.LineHeight(piece, font);
+        block.height = boxed ? lines_height + 2 * kFieldPadding
+                             : lines_height + (control.type == EDIT_TYPE_CAPTION ? 1 : 3);
         blocks.push_back(block);
         y += block.height + (boxed ? 5 : 2);
     }
@@ -274,7 +275,7 @@ void InputDialog::Paint(Bitmap &target) {
     }
 
     dump_.clear();
-    dump_.push_back(DumpText(title));
+    dump_.push_back(text.Dump(title));
     for (size_t i = 0; i < controls_.size(); ++i) {
         const DialogControl &control = controls_[i];
         const Block &block = blocks[i];
@@ -283,7 +284,6 @@ void InputDialog::Paint(Bitmap &target) {
             continue;
         bool focused = static_cast<int>(i) == focus_;
         int font = FontOf(control);
-        int line = text.LineHeight(font);
         Rect field{area.left + kMargin, top, area.right - kMargin, top + block.height};
         Pixel ink = control.type == EDIT_TYPE_CAPTION ? look::kMutedInk : look::kInk;
         int text_left = field.left;
@@ -306,12 +306,17 @@ void InputDialog::Paint(Bitmap &target) {
         }
         if (control.options.alignment == 3)
             target.Fill(field.Intersect(area), MakePixel(222, 230, 242));
-        for (size_t l = 0; l < block.lines.size(); ++l) {
+        // Each line as tall as it is (pictures make it taller); line_tops[l] is where line l
+        // starts.
+        std::vector<int> line_tops;
+        int line_top = text_top;
+        for (const std::u16string &piece : block.lines) {
+            line_tops.push_back(line_top);
             int x = text_left;
             if (control.options.alignment == 2 || control.options.alignment == 3)
-                x = field.left + (field.width() - text.Width(block.lines[l], font)) / 2;
-            text.DrawLine(target, x, text_top + static_cast<int>(l) * line, block.lines[l], font,
-                          ink, area);
+                x = field.left + (field.width() - text.Width(piece, font)) / 2;
+            text.DrawLine(target, x, line_top, piece, font, ink, area);
+            line_top += text.LineHeight(piece, font);
         }
         std::u16string content = WideStringText(control.text);
         if (focused && control.editable()) {
@@ -319,11 +324,11 @@ void InputDialog::Paint(Bitmap &target) {
             int cursor = std::clamp(control.cursor, 0, static_cast<int>(content.size()));
             std::vector<std::u16string> before = text.Wrap(
                 content.substr(0, static_cast<size_t>(cursor)), font, inner - 2 * kFieldPadding);
-            int row = static_cast<int>(before.size()) - 1;
+            size_t row = std::min(before.size(), line_tops.size()) - 1;
             int x = text_left + text.Width(before.back(), font);
-            target.Fill(Rect{x, text_top + row * line + 1, x + 1, text_top + (row + 1) * line - 1}
-                            .Intersect(area),
-                        look::kInk);
+            int row_top = line_tops[row];
+            int row_bottom = row_top + text.LineHeight(block.lines[row], font);
+            target.Fill(Rect{x, row_top + 1, x + 1, row_bottom - 1}.Intersect(area), look::kInk);
             content.insert(static_cast<size_t>(cursor), u"|");
         }
         // The dump: one line per control, a multi-line text one line per line of it.
@@ -333,7 +338,7 @@ void InputDialog::Paint(Bitmap &target) {
             size_t end = content.find(u'\n', start);
             std::u16string piece = content.substr(
                 start, end == std::u16string::npos ? std::u16string::npos : end - start);
-            dump_.push_back((first && focused ? "> " : "  ") + DumpText(piece));
+            dump_.push_back((first && focused ? "> " : "  ") + text.Dump(piece));
             first = false;
             if (end == std::u16string::npos)
                 break;

@@ -142,7 +142,7 @@ void MenuGui::Paint(Bitmap &target) {
     int visible_rows = std::max(1, list.height() / row_height);
     Scroll(visible_rows);
     dump_.clear();
-    dump_.push_back(DumpText(header.title));
+    dump_.push_back(text.Dump(header.title));
 
     int last = std::min(count_, first_visible_ + visible_rows);
     bool scrollbar = count_ > visible_rows;
@@ -181,9 +181,9 @@ void MenuGui::Paint(Bitmap &target) {
             int line_top = top + (row_height - text.LineHeight(font)) / 2;
             text.DrawLine(target, x, line_top, text.Fit(row.first, font, room), font, ink, area);
         }
-        std::string line = (selected ? "> " : "  ") + DumpText(row.first);
+        std::string line = (selected ? "> " : "  ") + text.Dump(row.first);
         if (two_lines_)
-            line += " | " + DumpText(row.second);
+            line += " | " + text.Dump(row.second);
         dump_.push_back(line);
     }
     if (count_ == 0) {

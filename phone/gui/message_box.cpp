@@ -82,11 +82,11 @@ void MessageBox::Paint(Bitmap &target) {
     labels.left = u"OK";
     look::PaintSoftKeys(target, text, labels);
     dump_.clear();
-    dump_.push_back(DumpText(title));
+    dump_.push_back(text.Dump(title));
     size_t start = 0;
     while (true) {
         size_t end = text_.find(u'\n', start);
-        dump_.push_back(DumpText(
+        dump_.push_back(text.Dump(
             text_.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)));
         if (end == std::u16string::npos)
             break;

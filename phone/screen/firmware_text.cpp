@@ -3,7 +3,9 @@
 #include "phone/screen/firmware_glyphs.h"
 #include "phone/text/charset.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace phone {
 
@@ -21,18 +23,21 @@ bool IsPrivateUse(char16_t c) {
     return c >= 0xE000 && c <= 0xF8FF;
 }
 
-// Runs of ordinary characters between picture characters.
-template <typename OnText, typename OnGlyph>
-void ForEachRun(const std::u16string &text, OnText on_text, OnGlyph on_glyph) {
+// Runs of ordinary characters between picture characters: the phone's own, and those of the
+// installed picture list.
+template <typename OnText, typename OnPicture>
+void ForEachRun(const std::u16string &text, const InlinePictures &pictures, OnText on_text,
+                OnPicture on_picture) {
     std::u16string run;
     for (char16_t c : text) {
         if (c < 0x20)
             continue;
-        if (IsPictureGlyph(c)) {
+        const IMAGE_RECORD *image = IsPrivateUse(c) ? pictures.Find(c) : nullptr;
+        if (image || IsPictureGlyph(c)) {
             if (!run.empty())
                 on_text(run);
             run.clear();
-            on_glyph(c);
+            on_picture(c, image);
             continue;
         }
         run.push_back(c);
@@ -49,7 +54,7 @@ FontStyle FirmwareFont(int number) {
     return kFonts[number];
 }
 
-std::string DumpText(const std::u16string &text) {
+std::string DumpText(const std::u16string &text, const InlinePictures *pictures) {
     std::u16string plain;
     std::string out;
     auto flush = [&] {
@@ -61,6 +66,11 @@ std::string DumpText(const std::u16string &text) {
             continue;
         if (IsPrivateUse(c)) {
             flush();
+            const IMAGE_RECORD *image = pictures ? pictures->Find(c) : nullptr;
+            if (image) {
+                out += "{" + InlinePictures::FileName(*image) + "}";
+                continue;
+            }
             char code[16];
             std::snprintf(code, sizeof code, "{U+%04X}", static_cast<unsigned>(c));
             out += code;
@@ -79,6 +89,14 @@ int FirmwareText::LineHeight(int font) {
     return height > 0 ? height : style.pixel_size + style.pixel_size / 6;
 }
 
+int FirmwareText::LineHeight(const std::u16string &line, int font) {
+    int height = LineHeight(font);
+    for (char16_t c : line)
+        if (const IMAGE_RECORD *image = IsPrivateUse(c) ? pictures_.Find(c) : nullptr)
+            height = std::max(height, image->height + 2);
+    return height;
+}
+
 int FirmwareText::Ascent(int font) {
     FontStyle style = FirmwareFont(font);
     int ascent = renderer_.Ascent(style.pixel_size, style.weight);
@@ -93,11 +111,13 @@ int FirmwareText::Width(const std::u16string &text, int font) {
     FontStyle style = FirmwareFont(font);
     int width = 0;
     ForEachRun(
-        text,
+        text, pictures_,
         [&](const std::u16string &run) {
             width += renderer_.Measure(run, style.pixel_size, style.weight);
         },
-        [&](char16_t) { width += GlyphSide(font) + 1; });
+        [&](char16_t, const IMAGE_RECORD *image) {
+            width += (image ? image->width : GlyphSide(font)) + 1;
+        });
     return width;
 }
 
@@ -108,27 +128,42 @@ int FirmwareText::DrawLine(Bitmap &target, int x, int top, const std::u16string 
         return Width(text, font);
     FontStyle style = FirmwareFont(font);
     int ascent = Ascent(font);
-    int line_height = LineHeight(font);
+    int line_height = LineHeight(text, font);
+    // Beside taller pictures the text stands in the middle of the line.
+    int baseline = top + (line_height - LineHeight(font)) / 2 + ascent;
+    // An inline picture's pixels, read from the program's record once per line.
+    std::vector<std::pair<const IMAGE_RECORD *, Bitmap>> images;
+    auto picture_of = [&](char16_t c, const IMAGE_RECORD *image) -> const Bitmap * {
+        if (image == nullptr)
+            return GlyphPicture(c, GlyphSide(font));
+        for (const auto &[record, bitmap] : images)
+            if (record == image)
+                return &bitmap;
+        images.emplace_back(image, InlinePictures::ToBitmap(*image));
+        return &images.back().second;
+    };
+    auto advance = [&](char16_t, const IMAGE_RECORD *image) {
+        return (image ? image->width : GlyphSide(font)) + 1;
+    };
     // Glyphs are drawn on a see-through scratch picture of the clip, then laid over the target:
     // nothing spills out of the clip. The scratch covers only the pixels the line inks.
     Rect ink;
     int pen = x;
     ForEachRun(
-        text,
+        text, pictures_,
         [&](const std::u16string &run) {
             int width = 0;
             ink = ink.Union(
-                renderer_.Ink(pen, top + ascent, run, style.pixel_size, style.weight, &width));
+                renderer_.Ink(pen, baseline, run, style.pixel_size, style.weight, &width));
             pen += width;
         },
-        [&](char16_t c) {
-            int side = GlyphSide(font);
-            if (const Bitmap *picture = GlyphPicture(c, side)) {
-                int picture_top = top + (line_height - side) / 2;
+        [&](char16_t c, const IMAGE_RECORD *image) {
+            if (const Bitmap *picture = picture_of(c, image)) {
+                int picture_top = top + (line_height - picture->height()) / 2;
                 ink = ink.Union(Rect{pen, picture_top, pen + picture->width(),
                                      picture_top + picture->height()});
             }
-            pen += side + 1;
+            pen += advance(c, image);
         });
     Rect inked = area.Intersect(ink);
     if (inked.empty())
@@ -136,17 +171,16 @@ int FirmwareText::DrawLine(Bitmap &target, int x, int top, const std::u16string 
     Bitmap scratch(inked.width(), inked.height());
     pen = x;
     ForEachRun(
-        text,
+        text, pictures_,
         [&](const std::u16string &run) {
-            pen += renderer_.Draw(scratch, pen - inked.left, top + ascent - inked.top, run,
+            pen += renderer_.Draw(scratch, pen - inked.left, baseline - inked.top, run,
                                   style.pixel_size, color, style.weight);
         },
-        [&](char16_t c) {
-            int side = GlyphSide(font);
-            if (const Bitmap *picture = GlyphPicture(c, side))
+        [&](char16_t c, const IMAGE_RECORD *image) {
+            if (const Bitmap *picture = picture_of(c, image))
                 scratch.Draw(*picture, pen - inked.left,
-                             top + (line_height - side) / 2 - inked.top);
-            pen += side + 1;
+                             top + (line_height - picture->height()) / 2 - inked.top);
+            pen += advance(c, image);
         });
     target.Draw(scratch, inked.left, inked.top);
     return pen - x;

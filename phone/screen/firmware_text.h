@@ -1,9 +1,12 @@
 // Text as the firmware draws it: fonts by number (the table below), the picture characters of
-// the phone's font, clipping, breaking into lines. The text dump shows picture characters as
-// "{U+E41F}" and the like.
+// the phone's font, the pictures of the installed picture list inline (a line with pictures is
+// as tall as its tallest picture, its text centred beside them), clipping, breaking into lines.
+// The text dump shows picture characters as "{U+E41F}" and the like, and the installed list's
+// pictures by their file names, "{a.png}".
 #pragma once
 
 #include "phone/screen/bitmap.h"
+#include "phone/screen/inline_pictures.h"
 #include "phone/screen/text_renderer.h"
 
 #include <string>
@@ -21,14 +24,21 @@ struct FontStyle {
 FontStyle FirmwareFont(int number);
 
 // How the text dump writes a text of the screen: UTF-8, picture characters and other
-// characters of the private-use area as {U+XXXX}, control characters left out.
-std::string DumpText(const std::u16string &text);
+// characters of the private-use area as {U+XXXX} (those of the installed picture list, when
+// given, as {file name}), control characters left out.
+std::string DumpText(const std::u16string &text, const InlinePictures *pictures = nullptr);
 
 class FirmwareText {
   public:
-    explicit FirmwareText(TextRenderer &renderer) : renderer_(renderer) {}
+    FirmwareText(TextRenderer &renderer, const InlinePictures &pictures)
+        : renderer_(renderer), pictures_(pictures) {}
 
+    // DumpText with the installed picture list.
+    std::string Dump(const std::u16string &text) const { return DumpText(text, &pictures_); }
+    // The height of a line of the font, and of one line of text in it: taller when the line holds
+    // pictures.
     int LineHeight(int font);
+    int LineHeight(const std::u16string &line, int font);
     int Ascent(int font);
     int Width(const std::u16string &text, int font);
     // Draws one line (line feeds and other control characters are skipped) with the top of the
@@ -45,6 +55,7 @@ class FirmwareText {
     int GlyphSide(int font);
 
     TextRenderer &renderer_;
+    const InlinePictures &pictures_;
 };
 
 } // namespace phone

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 #include "weather/config.h"
+#include "weather/connection.h"
 #include "weather/display.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,133 @@ TEST_F(WeatherDisplayTest, APictureFileJoinsTheListOnceWithTheNextCode) {
         fw_free(list);
         list = next;
     }
+}
+
+// The forecast dialog as ShowWeather builds it, for the period `itemnum` of a parsed answer.
+class WeatherDialogTest : public WeatherDisplayTest {
+  protected:
+    void SetUp() override {
+        WeatherDisplayTest::SetUp();
+        InstallPictures();
+        weather::ews = fw_ws_alloc(16384);
+        std::memset(&weather::town, 0, sizeof weather::town);
+        std::memset(weather::weath, 0, sizeof weather::weath);
+        weather::itemnum = 0;
+        weather::wd_id = 0;
+    }
+    void TearDown() override {
+        // The dialog goes as a person closes it: its hook frees its picture list.
+        if (weather::wd_id != 0) {
+            int id = weather::wd_id;
+            kernel().PostToInterface([id] { fw_close_gui(id, 1); });
+            kernel().RunUntilIdle();
+        }
+        EXPECT_EQ(fw_picture_anchor()->first, nullptr);
+        fw_ws_free(weather::ews);
+        weather::ews = nullptr;
+        WeatherDisplayTest::TearDown();
+    }
+    std::vector<std::string> Show() {
+        if (weather::wd_id != 0) {
+            int id = weather::wd_id;
+            kernel().PostToInterface([id] { fw_close_gui(id, 1); });
+        }
+        kernel().PostToInterface([] { weather::ShowWeather(); });
+        kernel().RunUntilIdle();
+        phone().gui_controller().PaintNow();
+        return phone().guis().TextDump();
+    }
+    static void SetTown(const char *name_1251, int index) {
+        std::strcpy(weather::town.name, name_1251);
+        weather::town.index = index;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(WeatherDialogTest, APeriodShowsItsPicturesThenItsLines) {
+    SetTown("\xCC\xEE\xF1\xEA\xE2\xE0", 27612);
+    WEATH_PERIOD &night = weather::weath[0];
+    night = WEATH_PERIOD{};
+    night.day = 5;
+    night.month = 3;
+    night.tod = 0;
+    night.cloudiness = 1;
+    night.precipitation = 6;
+    night.pressure_min = 746;
+    night.pressure_max = 748;
+    night.temperature_min = -5;
+    night.temperature_max = -3;
+    night.heat_min = -9;
+    night.heat_max = -7;
+    night.wind_min = 2;
+    night.wind_max = 4;
+    night.wind_direction = 7;
+    night.relwet_min = 80;
+    night.relwet_max = 85;
+    EXPECT_EQ(Show(), (Lines{"Москва", "  < 1/4 5.03, ночь >", "  {a.png} {d.png}", "  -5--3°C",
+                             "  Комфорт: -9--7°", "  746-748 мм.рт.ст", "  Малооблачно",
+                             "  Возможен снег", "  Ветер: сев.-зап. 2-4 м/с", "  Влажность: 80-85%",
+                             "  ", "[Options] | [Close]"}));
+    // While the dialog has the focus its pictures are the ones text drawing uses.
+    ASSERT_NE(fw_picture_anchor()->first, nullptr);
+    EXPECT_EQ(fw_picture_anchor()->first->image->width, 48);
+}
+
+TEST_F(WeatherDialogTest, TheSamePictureTwiceIsOneCharacterAndMissingPicturesLeaveNoGap) {
+    SetTown("X", 1);
+    WEATH_PERIOD &day = weather::weath[2];
+    day = WEATH_PERIOD{};
+    day.day = 12;
+    day.month = 11;
+    day.tod = 2;
+    day.cloudiness = 0;
+    day.precipitation = 0; // the clear-sky picture again, as the table has it
+    weather::itemnum = 2;
+    Lines lines = Show();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "  < 3/4 12.11, день >");
+    EXPECT_EQ(lines[2], "  {1.png} {1.png}");
+    EXPECT_EQ(std::string(weather::S_ICONS[0]), "0:\\ZBin\\Weather\\1.png");
+    PICTURE_ENTRY *first = fw_picture_anchor()->first;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->next, nullptr);
+
+    // Without its picture files the period is its text alone.
+    std::filesystem::remove_all(HostFile(0, "ZBin/Weather"));
+    day.cloudiness = 2;
+    day.precipitation = 4;
+    lines = Show();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "  ");
+    EXPECT_EQ(fw_picture_anchor()->first, nullptr);
+}
+
+TEST_F(WeatherDialogTest, ValuesNoTableHasShowAQuestionMark) {
+    SetTown("X", 1);
+    WEATH_PERIOD &odd = weather::weath[0];
+    odd = WEATH_PERIOD{};
+    odd.day = 1;
+    odd.month = 1;
+    odd.tod = 9;
+    odd.cloudiness = 12;
+    odd.precipitation = 40;
+    odd.wind_direction = -3;
+    Lines lines = Show();
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "  < 1/4 1.01, ? >");
+    EXPECT_EQ(lines[2], "  ");
+    EXPECT_EQ(lines[6], "  ?");
+    EXPECT_EQ(lines[7], "  Нет данных");
+    EXPECT_EQ(lines[8], "  Ветер: ? 0-0 м/с");
+}
+
+TEST_F(WeatherDialogTest, AnAnswerWithoutATownSaysSo) {
+    weather::TID = 12345;
+    Lines lines = Show();
+    EXPECT_EQ(lines, (Lines{"", "  Информация о погоде в городе с ID 12345 отсутствует!",
+                            "[Options] | [Close]"}));
+    EXPECT_EQ(fw_picture_anchor()->first, nullptr);
 }
 
 } // namespace
