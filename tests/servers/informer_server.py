@@ -176,7 +176,8 @@ class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--answer", choices=("forecast", "empty", "long"), default="forecast")
     parser.add_argument("--pieces", type=int, default=0)
     parser.add_argument("--stall-after", type=int)
