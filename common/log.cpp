@@ -40,7 +40,7 @@ void move_log_file(const char *from, const char *to) {
 
 } // namespace
 
-Log::Log() : lines(nullptr), file_path(nullptr), file_handle(-1) {
+Log::Log() : file_path(nullptr), file_handle(-1) {
     char *folder = getSymbolicPath(kLogsFolder);
     size_t length = strlen(folder);
     file_path = static_cast<char *>(fw_malloc(length + 32));
@@ -53,16 +53,10 @@ Log::Log() : lines(nullptr), file_path(nullptr), file_handle(-1) {
 
 Log::~Log() {
     CloseFile();
-    if (lines) {
-        // Break the circle at the last line, then free from the first on.
-        lines->prev->next = nullptr;
-        for (LogLine *line = lines; line;) {
-            LogLine *next = line->next;
-            fw_ws_free(line->text);
-            delete line;
-            line = next;
-        }
-        lines = nullptr;
+    Lines gone = lines.TakeAll();
+    while (LogLine *line = gone.PopFront()) {
+        fw_ws_free(line->text);
+        delete line;
     }
     fw_free(file_path);
 }
@@ -103,20 +97,12 @@ void Log::_add_line(WSHDR *text, CLR_ID color) {
     LogLine *line = new LogLine;
     line->text = text;
     line->color = color;
+    // A reader in the other task compares numbers across the step from the last line back to the
+    // first: the number and the links change together.
     fw_lock_scheduler();
-    if (lines == nullptr) {
-        line->number = 0;
-        line->next = line;
-        line->prev = line;
-        lines = line;
-    } else {
-        LogLine *last = lines->prev;
-        line->number = last->number + 1;
-        line->prev = last;
-        last->next = line;
-        line->next = lines;
-        lines->prev = line;
-    }
+    LogLine *last = lines.Last();
+    line->number = last ? last->number + 1 : 0;
+    lines.PushBack(line);
     fw_unlock_scheduler();
 }
 

@@ -1,6 +1,7 @@
 // A download's log: coloured lines in memory, optionally mirrored into a log file.
 #pragma once
 
+#include "common/chain.h"
 #include "platform/types.h"
 
 namespace pelkan {
@@ -22,9 +23,11 @@ class Log {
         int number;
         CLR_ID color;
         WSHDR *text;
+        // A circle in the order of writing: the last line's next is the first line.
         LogLine *next;
         LogLine *prev;
     };
+    using Lines = Chain<LogLine, &LogLine::next, &LogLine::prev>;
 
     Log();
     ~Log();
@@ -36,7 +39,8 @@ class Log {
     void DeleteFile();
     void CloseFile();
 
-    LogLine *lines;
+    // Lines are only ever added: a line stays where it is for the log's whole life.
+    Lines lines;
     char *file_path;
     int file_handle;
 };

@@ -104,7 +104,7 @@ void DiscardInHelper(void *download, void *serial) {
 Download::Download()
     : state(DOWNLOAD_WAITING), url(nullptr), file_name(nullptr), name_given(0), full_name(nullptr),
       save_to(nullptr), referer(nullptr), cookie(nullptr), file(-1), redirects(0),
-      length_announced(0), chunked(0) {
+      length_announced(0), chunked(0), next_registered(nullptr) {
     accept_ranges = -1;
     size = 0;
     downloaded = 0;

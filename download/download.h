@@ -47,6 +47,8 @@ class Download : public HttpAbstract {
     int length_announced;
     int chunked;
     ChunkedDecoder decoder;
+    // The link of the registry's chain (DownloadHandler).
+    Download *next_registered;
 
     static constexpr int kMaxRedirects = 20;
 

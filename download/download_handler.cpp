@@ -81,7 +81,7 @@ void QueueSave() {
 
 } // namespace
 
-DownloadHandler::DownloadHandler() : head(nullptr) {
+DownloadHandler::DownloadHandler() {
     Top = this;
     save_queue_hook = QueueSave;
     LoadQueue();
@@ -93,88 +93,57 @@ DownloadHandler::~DownloadHandler() {
         Top = nullptr;
         save_queue_hook = nullptr;
     }
-    while (head) {
-        Node *node = head;
-        head = node->next;
-        node->download->log->CloseFile();
+    while (Download *d = head.PopFront()) {
+        d->log->CloseFile();
         // With the registry gone the download leaves nothing behind: its memory goes back to the
         // phone instead of staying lost once the program has unloaded.
-        delete node->download;
-        fw_free(node);
+        delete d;
     }
 }
 
 void DownloadHandler::CreateDownload(Download *d) {
-    Node *node = static_cast<Node *>(fw_malloc(sizeof(Node)));
-    node->download = d;
-    node->next = head;
-    head = node;
+    head.PushFront(d);
 }
 
 void DownloadHandler::DeleteDownload(Download *d) {
-    for (Node **link = &head; *link; link = &(*link)->next) {
-        if ((*link)->download == d) {
-            Node *node = *link;
-            *link = node->next;
-            d->log->DeleteFile();
-            fw_free(node);
-            break;
-        }
-    }
+    if (head.Remove(d))
+        d->log->DeleteFile();
     fw_run_in_helper(_save_queue, this, nullptr);
 }
 
 Download *DownloadHandler::GetDownloadbyID(int id) {
-    for (Node *node = head; node; node = node->next)
-        if (node->download->handle == id)
-            return node->download;
-    return nullptr;
+    return head.Find([id](const Download *d) { return d->handle == id; });
 }
 
 Download *DownloadHandler::GetDownloadbyN(int n) {
-    Node *node = head;
-    for (int i = 0; node && i < n; ++i)
-        node = node->next;
-    return n >= 0 && node ? node->download : nullptr;
+    return head.At(n);
 }
 
 int DownloadHandler::GetNumOfDownloads() {
-    int count = 0;
-    for (Node *node = head; node; node = node->next)
-        ++count;
-    return count;
+    return head.Count();
 }
 
 int DownloadHandler::GetNumOfDownloadsByState(DOWNLOAD_STATE s) {
     int count = 0;
-    for (Node *node = head; node; node = node->next)
-        if (node->download->state == s)
+    for (Download *d = head.First(); d; d = head.Next(d))
+        if (d->state == s)
             ++count;
     return count;
 }
 
 Download *DownloadHandler::GetDownloadByState(DOWNLOAD_STATE s) {
-    for (Node *node = head; node; node = node->next)
-        if (node->download->state == s)
-            return node->download;
-    return nullptr;
+    return head.Find([s](const Download *d) { return d->state == s; });
 }
 
 int DownloadHandler::IsAnyDownloadActive() {
-    for (Node *node = head; node; node = node->next)
-        if (IsActiveState(node->download->state))
-            return 1;
-    return 0;
+    return head.Find([](const Download *d) { return IsActiveState(d->state); }) ? 1 : 0;
 }
 
 Download *DownloadHandler::GetActiveDownloadByFile(const char *full_name, Download *except) {
-    for (Node *node = head; node; node = node->next) {
-        Download *d = node->download;
-        if (d != except && IsActiveState(d->state) && d->full_name &&
-            stricmp(d->full_name, full_name) == 0)
-            return d;
-    }
-    return nullptr;
+    return head.Find([full_name, except](const Download *d) {
+        return d != except && IsActiveState(d->state) && d->full_name &&
+               stricmp(d->full_name, full_name) == 0;
+    });
 }
 
 void _save_queue(void *handler, void *) {
@@ -198,8 +167,7 @@ void DownloadHandler::SaveQueue() {
     snprintf(area, kWorkArea, "%s%d\r\n\r\n", QL_Total_downloads, GetNumOfDownloads());
     buffer->Write(area, static_cast<int>(strlen(area)));
     int number = 1;
-    for (Node *node = head; node; node = node->next, ++number) {
-        Download *d = node->download;
+    for (Download *d = head.First(); d; d = head.Next(d), ++number) {
         snprintf(area, kWorkArea, "%s %d:\r\n", QL_Download, number);
         buffer->Write(area, static_cast<int>(strlen(area)));
         WriteLine(buffer, QL_FileName, d->file_name);
@@ -296,8 +264,7 @@ void DownloadHandler::LoadQueue() {
     }
     fw_free(text);
 
-    for (Node *node = head; node; node = node->next) {
-        Download *d = node->download;
+    for (Download *d = head.First(); d; d = head.Next(d)) {
         if (d->file_name)
             d->log->ChangeFileName(d->file_name);
         if (IsActiveState(d->state))

@@ -1,19 +1,14 @@
 // The registry of every download, and the queue file that keeps it across restarts.
 #pragma once
 
+#include "common/chain.h"
+#include "download/download.h"
 #include "download/download_state.h"
 
 namespace pelkan {
 
-class Download;
-
 class DownloadHandler {
   public:
-    struct Node {
-        Download *download;
-        Node *next;
-    };
-
     DownloadHandler();
     ~DownloadHandler();
 
@@ -33,7 +28,8 @@ class DownloadHandler {
 
     static DownloadHandler *Top;
 
-    Node *head;
+    // Newest first. The registry lists the downloads; it does not own them.
+    Chain<Download, &Download::next_registered> head;
 };
 
 // Helper-task entry: saves the queue of the registry given, when there is one.

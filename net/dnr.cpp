@@ -22,7 +22,7 @@ namespace {
 const int kRetryTicks = 1083;
 const int kTextNotReady = 62;
 
-DNR *live_requests = nullptr;
+constinit Chain<DNR, &DNR::next_live> live_requests;
 
 bool is_not_ready(int r) {
     return r == DNR_NOT_READY || r == DNR_NOT_READY_ALT;
@@ -31,10 +31,11 @@ bool is_not_ready(int r) {
 } // namespace
 
 DNR::DNR()
-    : request_id(0), log(nullptr), tries(0), host(nullptr), next_live(live_requests), ticket(0) {
+    : request_id(0), log(nullptr), tries(0), host(nullptr), next_live(nullptr), ticket(0),
+      next_registered(nullptr) {
     memset(&timer.timer, 0, sizeof timer.timer);
     timer.owner = this;
-    live_requests = this;
+    live_requests.PushFront(this);
 }
 
 DNR::~DNR() {
@@ -42,11 +43,7 @@ DNR::~DNR() {
     fw_delete_timer(&timer.timer);
     if (DNRHandler::Top)
         DNRHandler::Top->Remove(this);
-    for (DNR **link = &live_requests; *link; link = &(*link)->next_live)
-        if (*link == this) {
-            *link = next_live;
-            break;
-        }
+    live_requests.Remove(this);
 }
 
 void DNR::Start(char const *name, int count) {
@@ -112,12 +109,9 @@ void DNR::Finish(DNR_RESULT_MSG result, int value) {
 }
 
 void _send_req(void *dnr, void *ticket) {
-    for (DNR *d = live_requests; d; d = d->next_live)
-        if (d == dnr) {
-            if (TicketWord(d->ticket) == ticket)
-                d->SendReq();
-            return;
-        }
+    DNR *d = live_requests.Find([dnr](const DNR *r) { return r == dnr; });
+    if (d && TicketWord(d->ticket) == ticket)
+        d->SendReq();
 }
 
 void dnr_resend(GBSTMR *timer) {
@@ -125,46 +119,28 @@ void dnr_resend(GBSTMR *timer) {
     fw_run_in_helper(_send_req, dnr, TicketWord(dnr->ticket));
 }
 
-DNRHandler::DNRHandler() : first(nullptr) {
+DNRHandler::DNRHandler() {
     Top = this;
 }
 
 DNRHandler::~DNRHandler() {
-    while (first) {
-        Node *next = first->next;
-        delete first;
-        first = next;
-    }
+    // The requests belong to their owners, and some may be gone already: none is touched. A
+    // request's link is set again when it enters a registry.
     if (Top == this)
         Top = nullptr;
 }
 
 DNR *DNRHandler::GetDNR(int id) {
-    for (Node *node = first; node; node = node->next)
-        if (node->dnr->request_id == id)
-            return node->dnr;
-    return nullptr;
+    return requests.Find([id](const DNR *dnr) { return dnr->request_id == id; });
 }
 
 void DNRHandler::Add(DNR *dnr) {
-    Node **link = &first;
-    for (; *link; link = &(*link)->next)
-        if ((*link)->dnr == dnr)
-            return;
-    Node *node = new Node;
-    node->dnr = dnr;
-    node->next = nullptr;
-    *link = node;
+    if (!requests.Contains(dnr))
+        requests.PushBack(dnr);
 }
 
 void DNRHandler::Remove(DNR *dnr) {
-    for (Node **link = &first; *link; link = &(*link)->next)
-        if ((*link)->dnr == dnr) {
-            Node *gone = *link;
-            *link = gone->next;
-            delete gone;
-            return;
-        }
+    requests.Remove(dnr);
 }
 
 } // namespace pelkan

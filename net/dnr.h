@@ -2,6 +2,7 @@
 // waits and queries again while the resolver is not ready, and ends with onResolve.
 #pragma once
 
+#include "common/chain.h"
 #include "common/log.h"
 #include "platform/types.h"
 
@@ -44,6 +45,8 @@ class DNR {
     // start it belongs to: a step for a destroyed, finished or restarted request is dropped.
     DNR *next_live;
     unsigned int ticket;
+    // The link of the registry's chain (DNRHandler).
+    DNR *next_registered;
 
   private:
     void Finish(DNR_RESULT_MSG result, int value);
@@ -58,11 +61,6 @@ void dnr_resend(GBSTMR *timer);
 // request is in it from its Start until it finishes or is destroyed.
 class DNRHandler {
   public:
-    struct Node {
-        DNR *dnr;
-        Node *next;
-    };
-
     DNRHandler();
     ~DNRHandler();
 
@@ -74,7 +72,8 @@ class DNRHandler {
     // The registry that requests enter; the newest one built.
     static DNRHandler *Top;
 
-    Node *first;
+    // In the order the requests started. The registry lists the requests; it does not own them.
+    Chain<DNR, &DNR::next_registered> requests;
 };
 
 } // namespace pelkan

@@ -1,5 +1,6 @@
 #include "net/socket.h"
 
+#include "common/chain.h"
 #include "platform/memory.h"
 #include "platform/net.h"
 #include "platform/process.h"
@@ -21,7 +22,7 @@ const int kChunk = 1024;
 // 5 seconds.
 const int kResendTicks = 1083;
 
-Socket *live_sockets = nullptr;
+constinit Chain<Socket, &Socket::next_live> live_sockets;
 unsigned int last_ticket = 0;
 
 bool in_interface_task() {
@@ -41,10 +42,7 @@ void *TicketWord(unsigned int ticket) {
 }
 
 Socket *Socket::Live(void *object) {
-    for (Socket *s = live_sockets; s; s = s->next_live)
-        if (s == object)
-            return s;
-    return nullptr;
+    return live_sockets.Find([object](const Socket *s) { return s == object; });
 }
 
 Socket *Socket::Find(void *object, void *serial_word) {
@@ -57,18 +55,14 @@ void *Socket::SerialWord() const {
 }
 
 Socket::Socket()
-    : sent(0), received(0), log(new Log), handle(-1), queue(nullptr), queued(0),
-      next_live(live_sockets), serial(NewTicket()) {
+    : sent(0), received(0), log(new Log), handle(-1), queue(nullptr), queued(0), next_live(nullptr),
+      serial(NewTicket()) {
     memset(&resend_timer, 0, sizeof resend_timer);
-    live_sockets = this;
+    live_sockets.PushFront(this);
 }
 
 Socket::~Socket() {
-    for (Socket **link = &live_sockets; *link; link = &(*link)->next_live)
-        if (*link == this) {
-            *link = next_live;
-            break;
-        }
+    live_sockets.Remove(this);
     if (Top == this)
         Top = nullptr;
     fw_delete_timer(&resend_timer);
@@ -179,11 +173,10 @@ void sock_resend(void *socket, void *serial) {
 }
 
 void _resend(GBSTMR *timer) {
-    for (Socket *s = live_sockets; s; s = s->next_live)
-        if (&s->resend_timer == timer) {
-            fw_run_in_helper(sock_resend, s, s->SerialWord());
-            return;
-        }
+    Socket *owner =
+        live_sockets.Find([timer](const Socket *s) { return &s->resend_timer == timer; });
+    if (owner)
+        fw_run_in_helper(sock_resend, owner, owner->SerialWord());
 }
 
 } // namespace pelkan

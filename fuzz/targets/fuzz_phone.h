@@ -33,7 +33,7 @@ inline phone::Phone &FuzzPhone() {
 // program writes.
 inline long HeaderLines(const pelkan::Log &log) {
     long count = 0;
-    const pelkan::Log::LogLine *line = log.lines;
+    const pelkan::Log::LogLine *line = log.lines.First();
     if (line == nullptr)
         return 0;
     do {
@@ -52,7 +52,7 @@ inline long HeaderLines(const pelkan::Log &log) {
             std::abort();
         }
         line = line->next;
-    } while (line != log.lines);
+    } while (line != log.lines.First());
     return count;
 }
 

@@ -45,7 +45,7 @@ class LogTest : public testing_support::PhoneTest {
 TEST_F(LogTest, ANewLogIsEmptyAndStartsTempLogAfresh) {
     WriteHostFile(LogFile("temp.log"), "left over");
     Log log;
-    EXPECT_EQ(log.lines, nullptr);
+    EXPECT_TRUE(log.lines.IsEmpty());
     EXPECT_EQ(log.file_handle, -1);
     EXPECT_STREQ(log.file_path, "4:\\ZBin\\Pelkan\\Logs\\temp.log");
     EXPECT_FALSE(Exists("temp.log"));
@@ -64,14 +64,14 @@ TEST_F(LogTest, EveryLineEndsInALineBreak) {
     Log log;
     for (const auto &c : cases)
         log.Print(c.text, CLR_SOCKET);
-    Log::LogLine *line = log.lines;
+    Log::LogLine *line = log.lines.First();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Wide(line->text), c.wide);
         EXPECT_EQ(line->color, CLR_SOCKET);
         line = line->next;
     }
-    EXPECT_EQ(line, log.lines);
+    EXPECT_EQ(line, log.lines.First());
     // Without file logging nothing is written.
     EXPECT_EQ(log.file_handle, -1);
     EXPECT_FALSE(Exists("temp.log"));
@@ -80,22 +80,22 @@ TEST_F(LogTest, EveryLineEndsInALineBreak) {
 TEST_F(LogTest, LinesAreNumberedInACircleOfLinks) {
     Log log;
     log.Print("first", CLR_DOWNLOAD);
-    EXPECT_EQ(log.lines->number, 0);
-    EXPECT_EQ(log.lines->next, log.lines);
-    EXPECT_EQ(log.lines->prev, log.lines);
+    EXPECT_EQ(log.lines.First()->number, 0);
+    EXPECT_EQ(log.lines.First()->next, log.lines.First());
+    EXPECT_EQ(log.lines.First()->prev, log.lines.First());
     for (int i = 1; i <= 1000; ++i)
         log.Print("line", i % 2 ? CLR_ERROR : CLR_PROGRESS);
-    Log::LogLine *last = log.lines->prev;
+    Log::LogLine *last = log.lines.First()->prev;
     EXPECT_EQ(last->number, 1000);
-    EXPECT_EQ(last->next, log.lines);
+    EXPECT_EQ(last->next, log.lines.First());
     EXPECT_EQ(last->color, CLR_PROGRESS);
     int expected = 0;
-    Log::LogLine *line = log.lines;
+    Log::LogLine *line = log.lines.First();
     do {
         EXPECT_EQ(line->number, expected++);
         EXPECT_EQ(line->next->prev, line);
         line = line->next;
-    } while (line != log.lines);
+    } while (line != log.lines.First());
     EXPECT_EQ(expected, 1001);
     EXPECT_EQ(kernel().LockDepth(), 0);
 }
@@ -131,7 +131,7 @@ TEST_F(LogTest, FileLinesAreStampedWithThePhonesDateAndTime) {
                                                  "[31.12.1999-23:59:59] GET / HTTP/1.1\r\n\r\n"
                                                  "plain\r\n");
     // The line in memory carries no stamp.
-    EXPECT_EQ(Wide(log.lines->text), u"Download started\n");
+    EXPECT_EQ(Wide(log.lines.First()->text), u"Download started\n");
 }
 
 TEST_F(LogTest, TheLogFileFollowsTheDownloadsName) {
@@ -204,7 +204,7 @@ TEST_F(LogTest, AFileThatCannotBeOpenedIsTriedAgainWithTheNextLine) {
     log.Print("lost", CLR_DOWNLOAD);
     EXPECT_EQ(log.file_handle, -1);
     EXPECT_NE(log.PrintToFile("also lost"), 0);
-    EXPECT_EQ(log.lines->prev->number, 0); // the line is in memory all the same
+    EXPECT_EQ(log.lines.Last()->number, 0); // the line is in memory all the same
     phone().files().SetDriveState(4, phone::DriveState::Present);
     log.Print("kept", CLR_DOWNLOAD);
     EXPECT_NE(log.file_handle, -1);

@@ -84,8 +84,8 @@ class DaemonTest : public testing_support::ProgramTest {
     void TearDown() override {
         // Downloads made by the test go with the registry; none may look like a live socket.
         if (pelkan::daemon)
-            for (DownloadHandler::Node *n = pelkan::daemon->downloads->head; n; n = n->next)
-                n->download->handle = -1;
+            for (Download *d = pelkan::daemon->downloads->head.First(); d; d = d->next_registered)
+                d->handle = -1;
         // The list goes first: the daemon closing while it is open has a test of its own.
         if (pelkan::daemon)
             CloseDialog();
@@ -258,7 +258,7 @@ TEST_F(DaemonTest, NetworkEventsReachTheDownloadThatOwnsTheSocket) {
     Lines lines = LogLines(d);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Socket 5: [0x90]");
-    EXPECT_EQ(static_cast<int>(d->log->lines->prev->color), 21);
+    EXPECT_EQ(static_cast<int>(d->log->lines.Last()->color), 21);
     EXPECT_TRUE(LogLines(other).empty());
 
     // Closed: the handle is gone before the download hears of it.
@@ -267,7 +267,7 @@ TEST_F(DaemonTest, NetworkEventsReachTheDownloadThatOwnsTheSocket) {
     EXPECT_EQ(d->handle_in_on_close, -1);
     EXPECT_EQ(d->handle, -1);
     EXPECT_EQ(LogLines(d).back(), "Socket closed");
-    EXPECT_EQ(static_cast<int>(d->log->lines->prev->color), 21);
+    EXPECT_EQ(static_cast<int>(d->log->lines.Last()->color), 21);
 
     // Events for the old handle, or for sockets no download owns, are dropped without a line.
     size_t logged = LogLines(d).size();

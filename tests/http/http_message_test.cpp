@@ -43,7 +43,7 @@ class HttpLogTest : public testing_support::PhoneTest {
   protected:
     std::vector<Line> Lines() const {
         std::vector<Line> lines;
-        const pelkan::Log::LogLine *line = log_.lines;
+        const pelkan::Log::LogLine *line = log_.lines.First();
         if (line == nullptr)
             return lines;
         do {
@@ -52,7 +52,7 @@ class HttpLogTest : public testing_support::PhoneTest {
                 text += static_cast<char>(line->text->wsbody[i]);
             lines.push_back({text, line->color});
             line = line->next;
-        } while (line != log_.lines);
+        } while (line != log_.lines.First());
         return lines;
     }
 

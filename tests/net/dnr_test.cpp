@@ -42,7 +42,7 @@ TEST_F(DNRTest, AnAnswerAtOnceEndsTheFirstQueryFromEitherTask) {
     });
     EXPECT_EQ(during, (Outcomes{{0, WireAddress(127, 0, 0, 5)}}));
     EXPECT_EQ(request.request_id, 0);
-    EXPECT_EQ(registry.first, nullptr);
+    EXPECT_TRUE(registry.requests.IsEmpty());
     EXPECT_STREQ(request.host, "Scripted.EXAMPLE");
 
     // Started in the interface task, the query moves to the helper task.
@@ -176,7 +176,7 @@ TEST_F(DNRTest, ErrorsEndTheRequestAtOnceWithoutALogLine) {
         InHelper([&] { failing.Start(c.host, 3); });
         EXPECT_EQ(failing.outcomes, c.expected);
         EXPECT_EQ(failing.request_id, 0);
-        EXPECT_EQ(registry.first, nullptr);
+        EXPECT_TRUE(registry.requests.IsEmpty());
         phone().network().SetPacketData(true);
     }
     EXPECT_TRUE(LogLines(&log).empty());

@@ -29,9 +29,9 @@ namespace net_testing {
 // A log's lines from the oldest, without their line ends, each with its colour.
 inline std::vector<std::pair<std::string, int>> ColouredLogLines(const pelkan::Log *log) {
     std::vector<std::pair<std::string, int>> lines;
-    if (log == nullptr || log->lines == nullptr)
+    if (log == nullptr || log->lines.IsEmpty())
         return lines;
-    const pelkan::Log::LogLine *line = log->lines;
+    const pelkan::Log::LogLine *line = log->lines.First();
     do {
         std::string text;
         for (int i = 1; i <= line->text->wsbody[0]; ++i)
@@ -40,7 +40,7 @@ inline std::vector<std::pair<std::string, int>> ColouredLogLines(const pelkan::L
             text.pop_back();
         lines.emplace_back(text, static_cast<int>(line->color));
         line = line->next;
-    } while (line != log->lines);
+    } while (line != log->lines.First());
     return lines;
 }
 

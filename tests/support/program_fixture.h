@@ -96,7 +96,7 @@ class ProgramTest : public PhoneTest {
 
 inline std::vector<std::string> ProgramTest::LogLines(const pelkan::Download *download) {
     std::vector<std::string> lines;
-    pelkan::Log::LogLine *first = download->log->lines;
+    pelkan::Log::LogLine *first = download->log->lines.First();
     if (first == nullptr)
         return lines;
     pelkan::Log::LogLine *line = first;
