@@ -150,16 +150,16 @@ void PelkanDaemon::ProcessSocket(int handle, int event) {
         download->onDataRead();
         break;
     case NET_EVENT_CONNECTED:
-        download->log->Print(lang_text(49), CLR_SOCKET);
+        download->log->Print(lang_text(LANG_SOCKET_CONNECTED), CLR_SOCKET);
         download->onConnected();
         break;
     case NET_EVENT_CLOSED:
-        download->log->Print(lang_text(51), CLR_SOCKET);
+        download->log->Print(lang_text(LANG_SOCKET_CLOSED), CLR_SOCKET);
         download->handle = -1;
         download->onClose();
         break;
     case NET_EVENT_REMOTE_CLOSED:
-        download->log->Print(lang_text(50), CLR_SOCKET);
+        download->log->Print(lang_text(LANG_SOCKET_REMOTE_CLOSED), CLR_SOCKET);
         download->onRemoteClose();
         break;
     default: {
@@ -191,7 +191,8 @@ void PelkanDaemon::DrawIdleIcon() {
     GUI_ITEM_DATA *data = static_cast<GUI_ITEM_DATA *>(fw_gui_item_data(top, 2));
     if (data == nullptr)
         return;
-    const char *icon = downloads->IsAnyDownloadActive() ? icon_path(5) : icon_path(11);
+    const char *icon =
+        downloads->IsAnyDownloadActive() ? icon_path(ICON_DOWNLOADING) : icon_path(ICON_LOGO);
     int x = CFG_IDLE_ICON_X;
     int y = CFG_IDLE_ICON_Y;
     int width = fw_image_width(icon);

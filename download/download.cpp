@@ -167,7 +167,7 @@ void Download::Discard() {
 
 void Download::StartDownload() {
     state = DOWNLOAD_WAITING;
-    log->Print(lang_text(58), CLR_DOWNLOAD);
+    log->Print(lang_text(LANG_DOWNLOAD_STARTED), CLR_DOWNLOAD);
     if (request == nullptr) {
         URL_unescape(url);
         URL *parsed = new URL();
@@ -272,9 +272,9 @@ void Download::onHTTPConnect() {}
 
 int Download::onHTTPHeaders() {
     char line[256];
-    snprintf(line, sizeof line, lang_text(67), response->code);
+    snprintf(line, sizeof line, lang_text(LANG_RESPONSE_CODE), response->code);
     log->Print(line, CLR_PROGRESS);
-    snprintf(line, sizeof line, lang_text(68),
+    snprintf(line, sizeof line, lang_text(LANG_RESPONSE_REASON),
              response->reason && response->reason[0] ? response->reason : "[No reason specified]");
     log->Print(line, CLR_PROGRESS);
     int code = response->code;
@@ -319,7 +319,7 @@ int Download::onHTTPHeaders() {
     // A whole answer to a request for the rest starts the file anew: appending it to the part
     // already held would corrupt the file.
     if (code != 206 && downloaded != 0) {
-        log->Print(lang_text(69), CLR_DOWNLOAD);
+        log->Print(lang_text(LANG_RANGES_NOT_SUPPORTED), CLR_DOWNLOAD);
         downloaded = 0;
         unsigned int err = 0;
         fw_unlink(full_name, &err);
@@ -399,8 +399,8 @@ void Download::onHTTPData(char *bytes, int count) {
     WriteBlock(bytes, count);
 }
 
-void Download::Fail(int lang_id) {
-    log->Print(lang_text(lang_id), CLR_ERROR);
+void Download::Fail(LANG_TEXT_ID reason) {
+    log->Print(lang_text(reason), CLR_ERROR);
     if (file != -1) {
         unsigned int err = 0;
         fw_close(file, &err);
@@ -472,7 +472,7 @@ void Download::onHTTPStopped() {
         fw_close(file, &err);
         file = -1;
     }
-    log->Print(lang_text(59), CLR_DOWNLOAD);
+    log->Print(lang_text(LANG_DOWNLOAD_STOPPED), CLR_DOWNLOAD);
     SaveQueueLater();
     RefreshDownloadsList();
 }
@@ -506,7 +506,7 @@ void Download::onHTTPFinish() {
     http_state = HTTP_IDLE;
     StartVibra();
     Play_Sound("$sounds\\complete.wav");
-    log->Print(lang_text(60), CLR_DOWNLOAD);
+    log->Print(lang_text(LANG_DOWNLOAD_COMPLETED), CLR_DOWNLOAD);
     SaveQueueLater();
     RefreshDownloadsList();
 }

@@ -2,6 +2,7 @@
 // file name, the body into the file, and the end as completed, stopped or failed.
 #pragma once
 
+#include "common/lang_pack.h"
 #include "download/chunked_decoder.h"
 #include "download/download_state.h"
 #include "http/http_abstract.h"
@@ -57,7 +58,7 @@ class Download : public HttpAbstract {
     // 1 when another active download writes the file that full_name names.
     int FileInUse();
     int WriteBlock(char *bytes, int count);
-    void Fail(int lang_id);
+    void Fail(LANG_TEXT_ID reason);
     void FailOnStatus(SOCK_ERROR error);
     // For a 416 answer: 1 when its "Content-Range" says the resource is as long as the file on
     // the card (size and downloaded then say so too).

@@ -46,7 +46,7 @@ bool HttpAbstract::BeginStart() {
     if (http_state != HTTP_IDLE && http_state != HTTP_REDIRECTING)
         return false;
     if (fw_packet_data_enabled() == 0) {
-        log->Print(lang_text(57), CLR_ERROR);
+        log->Print(lang_text(LANG_ENABLE_GPRS), CLR_ERROR);
         onError(SOCK_CONNECT_ERROR);
         return false;
     }
@@ -74,7 +74,7 @@ void HttpAbstract::Start(char const *host, short server_port) {
     port = server_port;
     http_state = HTTP_RESOLVING;
     onHTTPConnecting();
-    log->Print(lang_text(61), CLR_PROGRESS);
+    log->Print(lang_text(LANG_RESOLVING_HOST), CLR_PROGRESS);
     dnr->Start(host, 3);
     refresh_list();
 }
@@ -137,13 +137,13 @@ void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
         break;
     case DNR_RESULT_ERROR: {
         char line[64];
-        snprintf(line, sizeof line, lang_text(63), value);
+        snprintf(line, sizeof line, lang_text(LANG_DNR_ERROR), value);
         log->Print(line, CLR_ERROR);
         onError(SOCK_CONNECT_ERROR);
         break;
     }
     case DNR_RESULT_OUT_OF_TRIES:
-        log->Print(lang_text(64), CLR_ERROR);
+        log->Print(lang_text(LANG_DNR_OUT_OF_TRIES), CLR_ERROR);
         onError(SOCK_CONNECT_ERROR);
         break;
     default:
@@ -160,8 +160,9 @@ void HttpAbstract::onCreate() {
     unsigned int address = static_cast<unsigned int>(ip);
     char line[128];
     // The port field is signed 16-bit; ports above 32767 are printed as the port they are.
-    snprintf(line, sizeof line, lang_text(65), address & 0xFF, (address >> 8) & 0xFF,
-             (address >> 16) & 0xFF, (address >> 24) & 0xFF, static_cast<unsigned short>(port));
+    snprintf(line, sizeof line, lang_text(LANG_CONNECTING_TO_IP), address & 0xFF,
+             (address >> 8) & 0xFF, (address >> 16) & 0xFF, (address >> 24) & 0xFF,
+             static_cast<unsigned short>(port));
     log->Print(line, CLR_PROGRESS);
     onHTTPConnecting();
     refresh_list();
@@ -199,7 +200,7 @@ void HttpAbstract::onDataRead() {
         }
         if (n > 0) {
             char line[128];
-            snprintf(line, sizeof line, lang_text(66), n, response_buffer->size);
+            snprintf(line, sizeof line, lang_text(LANG_PARSER_RETURNED), n, response_buffer->size);
             log->Print(line, CLR_PROGRESS);
             if (!onHTTPHeaders())
                 return;
@@ -238,7 +239,10 @@ void HttpAbstract::onRemoteClose() {
 }
 
 void HttpAbstract::onError(SOCK_ERROR error) {
-    static const int kErrorTexts[] = {52, 53, 54, 55, 56};
+    // The texts of the socket's own failures, in the order of their values.
+    static const LANG_TEXT_ID kErrorTexts[] = {LANG_SOCKET_CREATE_ERROR, LANG_SOCKET_CONNECT_ERROR,
+                                               LANG_SOCKET_SEND_ERROR, LANG_SOCKET_CLOSE_ERROR,
+                                               LANG_INVALID_SOCKET};
     if (error >= 0 && error <= 4)
         log->Print(lang_text(kErrorTexts[error]), CLR_ERROR);
     http_state = HTTP_IDLE;

@@ -20,7 +20,6 @@ namespace {
 
 // 5 seconds.
 const int kRetryTicks = 1083;
-const int kTextNotReady = 62;
 
 constinit Chain<DNR, &DNR::next_live> live_requests;
 
@@ -74,7 +73,7 @@ void DNR::SendReq() {
             return;
         }
         if (log)
-            log->Print(lang_text(kTextNotReady), CLR_PROGRESS);
+            log->Print(lang_text(LANG_DNR_NOT_READY), CLR_PROGRESS);
         fw_start_timer(&timer.timer, kRetryTicks, dnr_resend);
         return;
     }

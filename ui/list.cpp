@@ -64,12 +64,21 @@ const MENU_DESC options_menu = {8,
                                 9};
 
 // Icon and language text of each options item, by position.
-const int kOptionIcons[9] = {12, 15, 13, 8, 16, 3, 4, 14, 0};
-const int kOptionTexts[9] = {9, 10, 11, 37, 38, 12, 13, 14, 15};
-
-const void *Icon(int id) {
-    return &IconPack::Active->paths[id];
-}
+struct OptionItem {
+    ICON_ID icon;
+    LANG_TEXT_ID text;
+};
+const OptionItem kOptionItems[9] = {
+    {ICON_NEW, LANG_NEW_DOWNLOAD},
+    {ICON_START, LANG_START},
+    {ICON_PAUSE, LANG_STOP},
+    {ICON_GET_INFO, LANG_INFO},
+    {ICON_TRAFFIC, LANG_TRAFFIC},
+    {ICON_DELETE, LANG_DELETE},
+    {ICON_DELETE_SUCCESSFUL, LANG_DELETE_SUCCESSFUL},
+    {ICON_SETTINGS, LANG_SETTINGS},
+    {ICON_ABOUT, LANG_ABOUT},
+};
 
 Download *DownloadUnderCursor(void *gui) {
     return DownloadHandler::Top->GetDownloadbyN(fw_menu_cursor(gui));
@@ -109,9 +118,9 @@ List::~List() {
 }
 
 void List::Show() {
-    patch_header(&list_header, Icon(11), text_word("Pelkan"));
-    list_softkeys[0].label = text_word(lang_text(0));
-    list_softkeys[1].label = text_word(lang_text(3));
+    patch_header(&list_header, menu_icon(ICON_LOGO), text_word("Pelkan"));
+    list_softkeys[0].label = text_word(lang_text(LANG_OPTIONS));
+    list_softkeys[1].label = text_word(lang_text(LANG_CLOSE));
     int count = DownloadHandler::Top ? DownloadHandler::Top->GetNumOfDownloads() : 0;
     gui_id = fw_create_multiline_menu(&list_menu, &list_header, 0, count, nullptr);
 }
@@ -191,20 +200,20 @@ void List::ItemHandler(void *gui, int n) {
         fw_str_to_ws(first, "No name", 32);
     }
     WSHDR *second = fw_menu_string_new(gui, 32);
-    int icon = 9;
+    ICON_ID icon = ICON_IDLE;
     int state = d ? d->state : DOWNLOAD_WAITING;
     switch (state) {
     case DOWNLOAD_ERROR:
-        ascii2ws(second, lang_text(5));
-        icon = 6;
+        ascii2ws(second, lang_text(LANG_ERROR));
+        icon = ICON_ERROR;
         break;
     case DOWNLOAD_CONNECTING:
-        ascii2ws(second, lang_text(32));
-        icon = 15;
+        ascii2ws(second, lang_text(LANG_CONNECTING));
+        icon = ICON_START;
         break;
     case DOWNLOAD_GETTING_INFO:
-        ascii2ws(second, lang_text(33));
-        icon = 8;
+        ascii2ws(second, lang_text(LANG_GETTING_INFO));
+        icon = ICON_GET_INFO;
         break;
     case DOWNLOAD_DOWNLOADING:
         wsprintf_bytes(second, d->downloaded);
@@ -215,22 +224,22 @@ void List::ItemHandler(void *gui, int n) {
                 fw_ws_append_char(second, total->wsbody[i]);
             fw_ws_free(total);
         }
-        icon = 5;
+        icon = ICON_DOWNLOADING;
         break;
     case DOWNLOAD_COMPLETED:
-        ascii2ws(second, lang_text(35));
-        icon = 2;
+        ascii2ws(second, lang_text(LANG_COMPLETED));
+        icon = ICON_COMPLETE;
         break;
     case DOWNLOAD_STOPPED:
-        ascii2ws(second, lang_text(36));
-        icon = 13;
+        ascii2ws(second, lang_text(LANG_STOPPED));
+        icon = ICON_PAUSE;
         break;
     default:
-        ascii2ws(second, lang_text(31));
-        icon = 9;
+        ascii2ws(second, lang_text(LANG_WAITING));
+        icon = ICON_IDLE;
         break;
     }
-    fw_menu_item_set_icon(gui, item, Icon(icon));
+    fw_menu_item_set_icon(gui, item, menu_icon(icon));
     if (d && d->accept_ranges != -1) {
         fw_ws_insert_char(second, ' ', 1);
         fw_ws_insert_char(second, d->accept_ranges == 1 ? GLYPH_RESUMES : GLYPH_NO_RESUME, 1);
@@ -269,7 +278,7 @@ ListOptions::ListOptions() : gui_id(0), download(nullptr) {}
 void ListOptions::Show(Download *d) {
     download = d;
     patch_header_small(&options_header);
-    options_header.text = text_word(lang_text(0));
+    options_header.text = text_word(lang_text(LANG_OPTIONS));
     // The items not to show: a count, then their positions.
     int to_remove[6];
     if (d == nullptr) {
@@ -284,12 +293,12 @@ void ListOptions::Show(Download *d) {
         }
     }
     for (int i = 0; i < 9; ++i) {
-        options_items[i].icon = Icon(kOptionIcons[i]);
-        options_items[i].text = text_word(lang_text(kOptionTexts[i]));
+        options_items[i].icon = menu_icon(kOptionItems[i].icon);
+        options_items[i].text = text_word(lang_text(kOptionItems[i].text));
         options_items[i].flags = 0;
     }
-    options_softkeys[0].label = text_word(lang_text(1));
-    options_softkeys[1].label = text_word(lang_text(2));
+    options_softkeys[0].label = text_word(lang_text(LANG_SELECT));
+    options_softkeys[1].label = text_word(lang_text(LANG_BACK));
     gui_id = fw_create_menu(1, &options_menu, &options_header, 0, 9, this, to_remove);
 }
 

@@ -1,6 +1,7 @@
 // Where a screen's header and input area go, from the firmware's screen metrics.
 #pragma once
 
+#include "common/lang_pack.h"
 #include "platform/gui.h"
 
 namespace pelkan {
@@ -11,6 +12,12 @@ void patch_header(HEADER_DESC *hdr, const void *icon, intptr_t text);
 void patch_header_small(HEADER_DESC *hdr);
 // An input dialog's area, between the header and the soft-key bar.
 void patch_input(INPUTDIA_DESC *desc);
+
+// Icon `id` as GUI records and menu items take an icon: the address of the pack's entry, so
+// that a pack rebuilt with a new configuration is followed.
+inline const void *menu_icon(ICON_ID id) {
+    return &IconPack::Active->paths[id];
+}
 
 // A text word for a GUI record from an 8-bit text.
 inline intptr_t text_word(const char *text) {

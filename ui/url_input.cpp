@@ -83,10 +83,10 @@ void URLInput::Show(char *url, char *referer) {
     URL_unescape(url);
     fw_utf8_to_ws(ws, url, 511);
     url_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 511);
-    AddCaption(queue, ws, lang_text(40));
+    AddCaption(queue, ws, lang_text(LANG_DOWNLOAD_TO));
     fw_str_to_ws(ws, CFG_DOWNLOADS_FOLDER, 511);
     folder_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 511);
-    AddCaption(queue, ws, lang_text(41));
+    AddCaption(queue, ws, lang_text(LANG_FILE_NAME));
     fw_ws_truncate(ws, 0);
     name_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 256);
     AddCaption(queue, ws, "Referer:");
@@ -96,9 +96,9 @@ void URLInput::Show(char *url, char *referer) {
     fw_ws_truncate(ws, 0);
     cookie_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 1024);
     fw_ws_free(ws);
-    patch_header(&urlinput_header, &IconPack::Active->paths[12], text_word(lang_text(9)));
+    patch_header(&urlinput_header, menu_icon(ICON_NEW), text_word(lang_text(LANG_NEW_DOWNLOAD)));
     patch_input(&urlinput_desc);
-    urlinput_softkeys[0].label = text_word(lang_text(4));
+    urlinput_softkeys[0].label = text_word(lang_text(LANG_CANCEL));
     fw_create_input_dialog(&urlinput_desc, &urlinput_header, queue, 1, this);
 }
 
@@ -116,7 +116,7 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
     if (msg->keys == SOFTKEY_OK) {
         EDITCONTROL control;
         if (!fw_dialog_get_control(gui, url_item, &control) || fw_ws_length(control.text) == 0) {
-            fw_show_message(1, lang_text(45));
+            fw_show_message(1, lang_text(LANG_ENTER_URL));
             return 0;
         }
         // Room for every character in UTF-8, so that a long address is never cut.
@@ -124,13 +124,13 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
         char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
         int length = fw_ws_to_utf8(control.text, utf8, room);
         if (length < 8) {
-            fw_show_message(1, lang_text(45));
+            fw_show_message(1, lang_text(LANG_ENTER_URL));
             fw_free(utf8);
             return 0;
         }
         char *folder = ControlText(gui, folder_item);
         if (folder == nullptr) {
-            fw_show_message(1, lang_text(46));
+            fw_show_message(1, lang_text(LANG_ENTER_DOWNLOADS_FOLDER));
             fw_free(utf8);
             return 0;
         }
@@ -175,7 +175,7 @@ void URLInput::gHook(GUI *gui, int cmd) {
     }
     if (cmd == GUI_EVENT_REDRAW) {
         if (urlinput_cancel.label == TEXT_NONE)
-            urlinput_cancel.label = text_word(lang_text(4));
+            urlinput_cancel.label = text_word(lang_text(LANG_CANCEL));
         fw_dialog_set_softkey(gui, &urlinput_ok, 0);
         EDITCONTROL control;
         if (!fw_dialog_focused_edit(gui, &control) || fw_ws_length(control.text) == 0 ||
@@ -188,7 +188,7 @@ void input_options_select_bookmark(USR_MENU_ITEM *item) {
     if (item->cur_item != 0)
         return;
     if (item->type == USR_MENU_ITEM_TEXT)
-        ascii2ws(item->ws, lang_text(7));
+        ascii2ws(item->ws, lang_text(LANG_BOOKMARKS));
     else if (item->type == USR_MENU_ITEM_CHOSEN)
         show_not_available();
 }
@@ -197,7 +197,7 @@ void input_options_select_folder(USR_MENU_ITEM *item) {
     if (item->cur_item != 0)
         return;
     if (item->type == USR_MENU_ITEM_TEXT)
-        ascii2ws(item->ws, lang_text(8));
+        ascii2ws(item->ws, lang_text(LANG_SELECT_FOLDER));
     else if (item->type == USR_MENU_ITEM_CHOSEN)
         show_not_available();
 }

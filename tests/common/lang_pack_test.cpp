@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ TEST_F(LangPackTest, WithoutAFileTheBuiltInTextsAreUsedAndNotOwned) {
     // Freeing a built-in pack frees nothing (the sanitizer would see a bad free).
     pack.CRYPTO_free();
     EXPECT_EQ(pack.texts[0], lang_builtin_texts[0]);
-    EXPECT_STREQ(lang_text(5), "Error");
+    EXPECT_STREQ(lang_text(LANG_ERROR), "Error");
 }
 
 TEST_F(LangPackTest, FileLinesBecomeTextsInOrder) {
@@ -190,7 +191,7 @@ TEST_F(LangPackTest, ATranslatedFormatThatTakesOtherArgumentsIsReplacedByTheBuil
     EXPECT_NE(pack.texts[63], lang_builtin_texts[63]);
 
     char line[64];
-    std::snprintf(line, sizeof line, lang_text(63), 5);
+    std::snprintf(line, sizeof line, lang_text(LANG_DNR_ERROR), 5);
     EXPECT_STREQ(line, "DNR Error: 5");
 }
 
@@ -198,20 +199,41 @@ TEST_F(LangPackTest, IconPathsAreTheIconFolderFollowedByTheFileName) {
     IconPack icons;
     EXPECT_EQ(IconPack::Active, &icons);
     EXPECT_STREQ(icons.paths[11], "4:\\ZBin\\Pelkan\\img\\logo.png");
-    const char *names[ICON_COUNT] = {
-        "about.png",       "bookmark.png", "complete.png", "delete.png",   "delete_succesful.png",
-        "downloading.png", "error.png",    "folder.png",   "get_info.png", "idle.png",
-        "log.png",         "logo.png",     "new.png",      "pause.png",    "settings.png",
-        "start.png",       "traffic.png"};
-    for (int id = 0; id < ICON_COUNT; ++id)
-        EXPECT_EQ(std::string(icon_path(id)), std::string("4:\\ZBin\\Pelkan\\img\\") + names[id]);
+    // Every icon by its name, with the file the icon folder has always had for its number.
+    const struct {
+        ICON_ID id;
+        const char *file;
+    } icons_by_name[] = {
+        {ICON_ABOUT, "about.png"},
+        {ICON_BOOKMARK, "bookmark.png"},
+        {ICON_COMPLETE, "complete.png"},
+        {ICON_DELETE, "delete.png"},
+        {ICON_DELETE_SUCCESSFUL, "delete_succesful.png"},
+        {ICON_DOWNLOADING, "downloading.png"},
+        {ICON_ERROR, "error.png"},
+        {ICON_FOLDER, "folder.png"},
+        {ICON_GET_INFO, "get_info.png"},
+        {ICON_IDLE, "idle.png"},
+        {ICON_LOG, "log.png"},
+        {ICON_LOGO, "logo.png"},
+        {ICON_NEW, "new.png"},
+        {ICON_PAUSE, "pause.png"},
+        {ICON_SETTINGS, "settings.png"},
+        {ICON_START, "start.png"},
+        {ICON_TRAFFIC, "traffic.png"},
+    };
+    static_assert(std::size(icons_by_name) == ICON_COUNT);
+    for (const auto &icon : icons_by_name) {
+        EXPECT_EQ(std::string(icon_path(icon.id)),
+                  std::string("4:\\ZBin\\Pelkan\\img\\") + icon.file);
+    }
     EXPECT_TRUE(std::filesystem::is_directory(HostFile(4, "ZBin/Pelkan/img")));
 
     // A moved program folder moves the icons with the next set-up.
     std::memset(CFG_PELKAN_FOLDER, 0, sizeof CFG_PELKAN_FOLDER);
     std::strcpy(CFG_PELKAN_FOLDER, "0:\\Elsewhere\\");
     icons.Setup();
-    EXPECT_STREQ(icon_path(0), "0:\\Elsewhere\\img\\about.png");
+    EXPECT_STREQ(icon_path(ICON_ABOUT), "0:\\Elsewhere\\img\\about.png");
     icons.CRYPTO_free();
     for (char *path : icons.paths)
         EXPECT_EQ(path, nullptr);
