@@ -61,7 +61,7 @@ PelkanDaemon::~PelkanDaemon() {
     fw_run_in_helper(Killer, nullptr, nullptr);
 }
 
-void PelkanDaemon::SendInstanceMessage(char flag) {
+void PelkanDaemon::SendInstanceMessage(INSTANCE_FLAG flag) {
     ipc.name_to = PELKAN_IPC_NAME;
     ipc.name_from = PELKAN_IPC_NAME;
     ipc.data = &instance;
@@ -72,7 +72,7 @@ void PelkanDaemon::SendInstanceMessage(char flag) {
 
 void PelkanDaemon::onCreate() {
     SetName(const_cast<char *>(PELKAN_IPC_NAME));
-    SendInstanceMessage(0);
+    SendInstanceMessage(INSTANCE_ANNOUNCE);
 }
 
 int PelkanDaemon::onMessage(GBS_MSG *msg) {
@@ -107,10 +107,10 @@ void PelkanDaemon::ProcessIPC(char const *, int submess, void *data) {
         const INSTANCE_PAYLOAD *payload = static_cast<const INSTANCE_PAYLOAD *>(data);
         if (payload->instance_id == id)
             return;
-        if (payload->instance_flag == 0) {
-            SendInstanceMessage(1);
+        if (payload->instance_flag == INSTANCE_ANNOUNCE) {
+            SendInstanceMessage(INSTANCE_REPLY);
             dialog->Show(nullptr);
-        } else if (payload->instance_flag == 1) {
+        } else if (payload->instance_flag == INSTANCE_REPLY) {
             Close();
         }
         return;
@@ -197,7 +197,7 @@ void PelkanDaemon::DrawIdleIcon() {
     int y = CFG_IDLE_ICON_Y;
     int width = fw_image_width(icon);
     int height = fw_image_height(icon);
-    fw_draw_canvas(data->canvas, x, y, x + width, y + height, 1);
+    fw_draw_canvas(data->canvas, x, y, x + width, y + height, CANVAS_SHOW_AT_ONCE);
     fw_draw_image(x, y, icon);
 }
 

@@ -13,10 +13,16 @@ class IconPack;
 class LangPack;
 class PelkanDialog;
 
+// What a single-instance message says.
+enum INSTANCE_FLAG : char {
+    INSTANCE_ANNOUNCE = 0, // a new instance has started
+    INSTANCE_REPLY = 1,    // an older instance runs: the newer one closes
+};
+
 // The single-instance payload, pointed to by the record of sub-message 0xFADE.
 struct INSTANCE_PAYLOAD {
     int instance_id;
-    char instance_flag; // 0 announcement, 1 reply
+    char instance_flag; // an INSTANCE_FLAG
 };
 
 // Sub-messages of the inter-process protocol under the name "PelkanD".
@@ -53,7 +59,7 @@ class PelkanDaemon : public DaemonCSM {
     INSTANCE_PAYLOAD instance;
 
   private:
-    void SendInstanceMessage(char flag);
+    void SendInstanceMessage(INSTANCE_FLAG flag);
     void DrawIdleIcon();
 };
 

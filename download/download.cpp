@@ -200,7 +200,7 @@ void Download::StartDownload() {
         ip = 0;
     }
     if (request->host[0] == '\0') {
-        fw_show_message(1, "No host!");
+        fw_show_message(MESSAGE_AS_ERROR, "No host!");
         delete this;
         return;
     }
@@ -302,7 +302,7 @@ int Download::onHTTPHeaders() {
     redirects = 0;
     char *disposition = headers->GetValue("Content-Disposition");
     if (disposition && !name_given) {
-        char *name = Get_Param_Value(disposition, "filename", 1, ';');
+        char *name = Get_Param_Value(disposition, "filename", PARAM_UNQUOTED, ';');
         if (name) {
             remove_bad_chars(name);
             char *converted = utf82filename(name);

@@ -43,9 +43,14 @@ void WriteLine(Buffer *buffer, const char *key, const char *value) {
     buffer->Write("\r\n", 2);
 }
 
+enum NUMBER_FORMAT {
+    NUMBER_SIGNED,   // "%d"
+    NUMBER_UNSIGNED, // "%u"
+};
+
 void WriteNumberLine(Buffer *buffer, char *area, const char *key, unsigned int value,
-                     bool is_signed) {
-    if (is_signed)
+                     NUMBER_FORMAT format) {
+    if (format == NUMBER_SIGNED)
         snprintf(area, kWorkArea, "%s%d\r\n", key, static_cast<int>(value));
     else
         snprintf(area, kWorkArea, "%s%u\r\n", key, value);
@@ -176,9 +181,9 @@ void DownloadHandler::SaveQueue() {
         WriteLine(buffer, QL_URL, d->url);
         if (d->referer)
             WriteLine(buffer, QL_Referer, d->referer);
-        WriteNumberLine(buffer, area, QL_State, d->state, true);
-        WriteNumberLine(buffer, area, QL_Size, d->size, false);
-        WriteNumberLine(buffer, area, QL_Downloaded, d->downloaded, false);
+        WriteNumberLine(buffer, area, QL_State, d->state, NUMBER_SIGNED);
+        WriteNumberLine(buffer, area, QL_Size, d->size, NUMBER_UNSIGNED);
+        WriteNumberLine(buffer, area, QL_Downloaded, d->downloaded, NUMBER_UNSIGNED);
         buffer->Write("\r\n", 2);
     }
 

@@ -217,7 +217,7 @@ char *URL_reencode_escapes(const char *text) {
     return result;
 }
 
-char *Get_Param_Value(const char *text, const char *name, int unquote, int separator) {
+char *Get_Param_Value(const char *text, const char *name, PARAM_QUOTES unquote, int separator) {
     const char *occurrence = strstr(text, name);
     if (occurrence == nullptr)
         return nullptr;
@@ -231,7 +231,7 @@ char *Get_Param_Value(const char *text, const char *name, int unquote, int separ
     if (end == nullptr)
         end = value + strlen(value);
     size_t length = static_cast<size_t>(end - value);
-    if (unquote && length > 0 && *value == '"') {
+    if (unquote == PARAM_UNQUOTED && length > 0 && *value == '"') {
         // A lone double quote leaves nothing between the quotes.
         if (length < 2)
             return CopyPiece(value, 0);

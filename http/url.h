@@ -37,8 +37,13 @@ void URL_unescape(char *text);
 int CharNeedsEscaping(const char *p);
 // A new text in which every character that needs escaping is written as "%HH".
 char *URL_reencode_escapes(const char *text);
-// The value of `name`=value in a header value such as "attachment; filename=a.zip", or none. With
-// `unquote`, a value that starts with a double quote loses its first and last characters.
-char *Get_Param_Value(const char *text, const char *name, int unquote, int separator);
+// What Get_Param_Value does with a value in double quotes.
+enum PARAM_QUOTES {
+    PARAM_AS_WRITTEN = 0,
+    PARAM_UNQUOTED =
+        1, // a value that starts with a double quote loses its first and last characters
+};
+// The value of `name`=value in a header value such as "attachment; filename=a.zip", or none.
+char *Get_Param_Value(const char *text, const char *name, PARAM_QUOTES unquote, int separator);
 
 } // namespace pelkan

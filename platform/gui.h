@@ -323,10 +323,12 @@ void fw_store_rect(RECT *rc, int x, int y, int x2, int y2);
 // ---- every GUI
 // -----------------------------------------------------------------------------------
 
-// 0x13D: closes the GUI with that id once the callback in progress has returned. `flag` 1: as the
-// user would, its destroy hook (or close and destroy methods) run; 0: without calling back into
-// it, for an owner that is freeing it. Either way its process then gets 0x640E. Unknown ids and
-// GUIs already closing are ignored.
+// 0x13D: closes the GUI with that id once the callback in progress has returned. `flag`
+// GUI_CLOSE_AS_USER: as the user would, its destroy hook (or close and destroy methods) run;
+// GUI_CLOSE_QUIETLY: without calling back into it, for an owner that is freeing it. Either way
+// its process then gets 0x640E. Unknown ids and GUIs already closing are ignored.
+#define GUI_CLOSE_QUIETLY 0
+#define GUI_CLOSE_AS_USER 1
 void fw_close_gui(int gui_id, int flag);
 // 0x196: redraws the GUI on top (menus ask for their items again) once the callback in progress
 // has returned.
@@ -342,9 +344,12 @@ void fw_keep_idle_away(void);
 // ---- menus
 // ---------------------------------------------------------------------------------------
 
-// 0x152: creates a menu from a static descriptor: `small` 1 as a small menu over the screen below
-// (header from the header's rectangle), 0 full screen; cursor on visible item `cursor`; `count`
-// items; `to_remove` null or {count, positions...} of items not to show. Returns the GUI's id.
+// 0x152: creates a menu from a static descriptor: `small` MENU_SMALL as a small menu over the
+// screen below (header from the header's rectangle), MENU_FULL_SCREEN full screen; cursor on
+// visible item `cursor`; `count` items; `to_remove` null or {count, positions...} of items not to
+// show. Returns the GUI's id.
+#define MENU_FULL_SCREEN 0
+#define MENU_SMALL 1
 int fw_create_menu(int small, const MENU_DESC *desc, const HEADER_DESC *header, int cursor,
                    int count, void *user_pointer, const int *to_remove);
 // 0x217: creates a full-screen menu of two-line items, asked for through the item handler.
@@ -395,14 +400,17 @@ void fw_control_set_options(EDITCONTROL *control, const EDITC_OPTIONS *options);
 // from 1.
 int fw_control_queue_add(void *queue, const EDITCONTROL *control);
 // 0x167: creates an input dialog showing the queue's controls; the dialog takes the queue and
-// frees it when it is destroyed (`free_queue` 1, as the programs pass). The first editable text
-// or entry has the focus, its cursor at the end. Returns the GUI's id.
+// frees it when it is destroyed (`free_queue` DIALOG_FREES_QUEUE, as the programs pass). The
+// first editable text or entry has the focus, its cursor at the end. Returns the GUI's id.
+#define DIALOG_FREES_QUEUE 1
 int fw_create_input_dialog(const INPUTDIA_DESC *desc, const HEADER_DESC *header, void *queue,
                            int free_queue, void *user_pointer);
 // 0x1DF: the dialog's user pointer.
 void *fw_dialog_user_pointer(void *gui);
-// 0x168: shows the record on soft key `position` (0 left, 1 right) until the next paint; the
-// record is kept by address.
+// 0x168: shows the record on soft key `position` until the next paint; the record is kept by
+// address.
+#define SOFTKEY_POSITION_LEFT 0
+#define SOFTKEY_POSITION_RIGHT 1
 void fw_dialog_set_softkey(void *gui, const SOFTKEY_DESC *record, int position);
 // 0x169: copies control `position` (from 1) into `out`; 1, or 0 when there is no such control.
 int fw_dialog_get_control(void *gui, int position, EDITCONTROL *out);

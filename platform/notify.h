@@ -53,7 +53,10 @@ const char *fw_media_player_state(void);
 // 0xB4: the phone's current date and time (local time); either pointer may be null. The phone
 // gives whole seconds: millisec is 0.
 void fw_get_date_time(TDate *date, TTime *time);
-// 0x4E: shows a short message box with an 8-bit text; `error` 1 shows it as an error.
+// 0x4E: shows a short message box with an 8-bit text; `error` MESSAGE_AS_ERROR shows it as an
+// error.
+#define MESSAGE_PLAIN 0
+#define MESSAGE_AS_ERROR 1
 void fw_show_message(int error, const char *text);
 
 #ifdef __cplusplus

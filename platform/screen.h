@@ -30,8 +30,10 @@ int fw_image_width(const char *path);
 // 0x21: height in pixels of the PNG file at `path`; 0 when it cannot be read.
 int fw_image_height(const char *path);
 // 0x25: repaints the canvas's own background over the rectangle (x1, y1)-(x2, y2), both corners
-// included; `flag` 1 asks for the rectangle to be shown at once. A pointer that is not a canvas
-// is ignored.
+// included; `flag` CANVAS_SHOW_AT_ONCE asks for the rectangle to be shown at once. A pointer that
+// is not a canvas is ignored.
+#define CANVAS_LATER 0
+#define CANVAS_SHOW_AT_ONCE 1
 void fw_draw_canvas(void *canvas, int x1, int y1, int x2, int y2, int flag);
 // 0x23: draws the PNG file at `path` with its top left corner at (x, y) on the screen, blended by
 // its alpha; nothing when it cannot be read.

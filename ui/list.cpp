@@ -103,7 +103,7 @@ ListOptions *OptionsOf(GUI *gui) {
 }
 
 void CloseOptions(ListOptions *options) {
-    fw_close_gui(options->gui_id, 1);
+    fw_close_gui(options->gui_id, GUI_CLOSE_AS_USER);
 }
 
 } // namespace
@@ -299,7 +299,7 @@ void ListOptions::Show(Download *d) {
     }
     options_softkeys[0].label = text_word(lang_text(LANG_SELECT));
     options_softkeys[1].label = text_word(lang_text(LANG_BACK));
-    gui_id = fw_create_menu(1, &options_menu, &options_header, 0, 9, this, to_remove);
+    gui_id = fw_create_menu(MENU_SMALL, &options_menu, &options_header, 0, 9, this, to_remove);
 }
 
 void list_options_ghook(void *gui, int cmd) {

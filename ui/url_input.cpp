@@ -99,7 +99,7 @@ void URLInput::Show(char *url, char *referer) {
     patch_header(&urlinput_header, menu_icon(ICON_NEW), text_word(lang_text(LANG_NEW_DOWNLOAD)));
     patch_input(&urlinput_desc);
     urlinput_softkeys[0].label = text_word(lang_text(LANG_CANCEL));
-    fw_create_input_dialog(&urlinput_desc, &urlinput_header, queue, 1, this);
+    fw_create_input_dialog(&urlinput_desc, &urlinput_header, queue, DIALOG_FREES_QUEUE, this);
 }
 
 int urlinput_onkey(GUI *gui, GUI_MSG *msg) {
@@ -116,7 +116,7 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
     if (msg->keys == SOFTKEY_OK) {
         EDITCONTROL control;
         if (!fw_dialog_get_control(gui, url_item, &control) || fw_ws_length(control.text) == 0) {
-            fw_show_message(1, lang_text(LANG_ENTER_URL));
+            fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_URL));
             return 0;
         }
         // Room for every character in UTF-8, so that a long address is never cut.
@@ -124,13 +124,13 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
         char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
         int length = fw_ws_to_utf8(control.text, utf8, room);
         if (length < 8) {
-            fw_show_message(1, lang_text(LANG_ENTER_URL));
+            fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_URL));
             fw_free(utf8);
             return 0;
         }
         char *folder = ControlText(gui, folder_item);
         if (folder == nullptr) {
-            fw_show_message(1, lang_text(LANG_ENTER_DOWNLOADS_FOLDER));
+            fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_DOWNLOADS_FOLDER));
             fw_free(utf8);
             return 0;
         }
@@ -176,11 +176,11 @@ void URLInput::gHook(GUI *gui, int cmd) {
     if (cmd == GUI_EVENT_REDRAW) {
         if (urlinput_cancel.label == TEXT_NONE)
             urlinput_cancel.label = text_word(lang_text(LANG_CANCEL));
-        fw_dialog_set_softkey(gui, &urlinput_ok, 0);
+        fw_dialog_set_softkey(gui, &urlinput_ok, SOFTKEY_POSITION_LEFT);
         EDITCONTROL control;
         if (!fw_dialog_focused_edit(gui, &control) || fw_ws_length(control.text) == 0 ||
             fw_dialog_cursor_position(gui) == 1)
-            fw_dialog_set_softkey(gui, &urlinput_cancel, 1);
+            fw_dialog_set_softkey(gui, &urlinput_cancel, SOFTKEY_POSITION_RIGHT);
     }
 }
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
     // The first byte chooses the separator and whether to unquote; the rest is "name\0text".
-    int unquote = data[0] & 1;
+    pelkan::PARAM_QUOTES unquote = data[0] & 1 ? pelkan::PARAM_UNQUOTED : pelkan::PARAM_AS_WRITTEN;
     int separator = (data[0] & 2) ? ';' : data[0] >> 2;
     const uint8_t *rest = data + 1;
     size_t rest_size = size - 1;

@@ -176,28 +176,30 @@ TEST(UrlEscapes, ReencodedTextsDecodeLikeTheOriginal) {
 }
 
 TEST(GetParamValue, TakesTheFirstOccurrence) {
+    using enum pelkan::PARAM_QUOTES;
     struct Case {
         const char *text, *name;
-        int unquote, separator;
+        pelkan::PARAM_QUOTES unquote;
+        int separator;
         const char *value;
     } cases[] = {
-        {"attachment; filename=\"a.zip\"", "filename", 1, ';', "a.zip"},
-        {"filename=x.zip; size=3", "filename", 1, ';', "x.zip"},
-        {"attachment; filename*=UTF-8''x.zip", "filename", 1, ';', nullptr},
-        {"attachment; filename=\"a.zip\" ; size=3", "filename", 1, ';', "a.zip\""},
-        {"attachment; filename=\"a.zip\"", "filename", 0, ';', "\"a.zip\""},
-        {"attachment", "filename", 1, ';', nullptr},
+        {"attachment; filename=\"a.zip\"", "filename", PARAM_UNQUOTED, ';', "a.zip"},
+        {"filename=x.zip; size=3", "filename", PARAM_UNQUOTED, ';', "x.zip"},
+        {"attachment; filename*=UTF-8''x.zip", "filename", PARAM_UNQUOTED, ';', nullptr},
+        {"attachment; filename=\"a.zip\" ; size=3", "filename", PARAM_UNQUOTED, ';', "a.zip\""},
+        {"attachment; filename=\"a.zip\"", "filename", PARAM_AS_WRITTEN, ';', "\"a.zip\""},
+        {"attachment", "filename", PARAM_UNQUOTED, ';', nullptr},
         // Only the first occurrence counts, even when a later one has a value.
-        {"filenames=a; filename=b", "filename", 1, ';', nullptr},
-        {"FileName=a", "filename", 1, ';', nullptr},
-        {"filename= a.zip ", "filename", 1, ';', " a.zip "},
-        {"filename=", "filename", 1, ';', ""},
-        {"filename=\"", "filename", 1, ';', ""},
-        {"filename=\"\"", "filename", 1, ';', ""},
-        {"filename=\"; size=1", "filename", 1, ';', ""},
+        {"filenames=a; filename=b", "filename", PARAM_UNQUOTED, ';', nullptr},
+        {"FileName=a", "filename", PARAM_UNQUOTED, ';', nullptr},
+        {"filename= a.zip ", "filename", PARAM_UNQUOTED, ';', " a.zip "},
+        {"filename=", "filename", PARAM_UNQUOTED, ';', ""},
+        {"filename=\"", "filename", PARAM_UNQUOTED, ';', ""},
+        {"filename=\"\"", "filename", PARAM_UNQUOTED, ';', ""},
+        {"filename=\"; size=1", "filename", PARAM_UNQUOTED, ';', ""},
         // A separator inside the name does not end the value before it begins.
-        {"a;b=c;d", "a;b", 0, ';', "c"},
-        {"filename=a;b", "filename", 0, 0, "a;b"},
+        {"a;b=c;d", "a;b", PARAM_AS_WRITTEN, ';', "c"},
+        {"filename=a;b", "filename", PARAM_AS_WRITTEN, 0, "a;b"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Taken(pelkan::Get_Param_Value(c.text, c.name, c.unquote, c.separator)),
