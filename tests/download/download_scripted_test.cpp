@@ -50,6 +50,12 @@ class ScriptedDownloadTest : public testing_support::ProgramTest {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
     int Downloads() { return DownloadHandler::Top->GetNumOfDownloads(); }
+    int Resolutions() {
+        const auto &journal = scripted().journal();
+        return static_cast<int>(
+            std::count_if(journal.begin(), journal.end(),
+                          [](const std::string &call) { return call.rfind("resolve ", 0) == 0; }));
+    }
 };
 
 TEST_F(ScriptedDownloadTest, TheConnectLineShowsPortsAbove32767AsTheyAre) {
@@ -116,7 +122,8 @@ TEST_F(ScriptedDownloadTest, AFailureOnTheStatusClosesTheConnectionThoughItsBody
 
 // Deleting a download while an event for its connection (or its resolution) waits to be handled:
 // queued in the helper task ahead of the deletion, or still a message behind it. Nothing may
-// reach the freed download (the sanitizer build tells), and nothing of it may stay open.
+// reach the freed download (the sanitizer build tells), nothing of it may stay open, and its
+// resolution may not go on to ask the resolver again or connect.
 TEST_F(ScriptedDownloadTest, DeletingInAnyStateWithAnEventQueuedLeavesNothingBehind) {
     struct Case {
         const char *name;
@@ -127,6 +134,8 @@ TEST_F(ScriptedDownloadTest, DeletingInAnyStateWithAnEventQueuedLeavesNothingBeh
          [&](Download *&d) {
              scripted().ScriptResolver(ScriptedNetwork::AcceptedWith(9));
              d = StartDownload(kUrl);
+             // The answer is there by now: a request that queried again would connect.
+             phone().network().SetHost("srv.test", kServer);
              return std::make_pair(int{NET_EVENT_DNR_READY}, 9);
          }},
         {"connecting",
@@ -174,6 +183,7 @@ TEST_F(ScriptedDownloadTest, DeletingInAnyStateWithAnEventQueuedLeavesNothingBeh
             auto [event, word] = c.reach(d);
             ASSERT_NE(d, nullptr);
             int first_socket = scripted().last_handle();
+            int resolutions = Resolutions();
             kernel().PostToInterface([&, d, event = event, word = word] {
                 if (event_first) {
                     // As the daemon queues it: a copy of the message for the helper task.
@@ -195,6 +205,7 @@ TEST_F(ScriptedDownloadTest, DeletingInAnyStateWithAnEventQueuedLeavesNothingBeh
             for (int h = 1; h <= scripted().last_handle(); ++h)
                 EXPECT_TRUE(scripted().Socket(h)->closed) << "socket " << h;
             EXPECT_EQ(scripted().last_handle(), first_socket) << "no socket made after";
+            EXPECT_EQ(Resolutions(), resolutions) << "no query made after";
             // Whatever else the connection reports now reaches nothing.
             for (int late : {int{NET_EVENT_DATA}, int{NET_EVENT_CLOSED}})
                 Raise(late, first_socket);
