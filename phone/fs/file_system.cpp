@@ -208,6 +208,9 @@ struct OpenFile {
     std::vector<char> pending;
     // How much the handle holds back before it writes; grows while the program keeps writing.
     size_t behind = 0;
+    // The host's error for held-back bytes it refused, which were reported written when they
+    // were taken: the next write, flush or close of the handle says so.
+    int deferred_error = 0;
 };
 
 // What a handle holds back before it writes to the host: at first, and at most. A file written
@@ -558,10 +561,11 @@ struct FileSystem::Impl {
     size_t dirty_handles = 0;
     size_t behind_total = 0; // the hold-back shares of every open handle together
 
-    // Hands what the handle holds back to the host; the host's error, or 0.
-    int WritePending(OpenFile &file) {
+    // Hands what the handle holds back to the host. A refusal is kept for the handle's next
+    // write, flush or close, whoever asked for the bytes to go.
+    void WritePending(OpenFile &file) {
         if (file.pending.empty())
-            return 0;
+            return;
         size_t done = 0;
         int error = 0;
         while (done < file.pending.size()) {
@@ -577,6 +581,15 @@ struct FileSystem::Impl {
         }
         file.pending.clear();
         --dirty_handles;
+        if (error != 0 && file.deferred_error == 0)
+            file.deferred_error = error;
+    }
+    // What is held back goes to the host; the host's error for it or for anything held back
+    // before, which is then reported, or 0.
+    int WriteOutPending(OpenFile &file) {
+        WritePending(file);
+        int error = file.deferred_error;
+        file.deferred_error = 0;
         return error;
     }
     // Before anything that looks at files by name: what is held back goes to the host first.
@@ -801,6 +814,18 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
     if (length < 0 || (length > 0 && buffer == nullptr))
         return Fail(err, FILE_ERROR_IO);
 
+    // Bytes held back and then refused by the host were counted as written when they were
+    // taken; none of this call's bytes go after them, so the file keeps no hole.
+    auto refused = [&](int host_error) {
+        unsigned code = ErrorOfHost(host_error);
+        if (code != FILE_ERROR_NO_SPACE)
+            return Fail(err, code);
+        Report(err, code);
+        return 0;
+    };
+    if (file->deferred_error != 0)
+        return refused(impl_->WriteOutPending(*file));
+
     const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
     // Without a limit to keep exact, small writes wait in the handle for a large one.
     if (!quota && static_cast<size_t>(length) < kWriteBehind) {
@@ -810,11 +835,8 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
                 impl_->behind_total += file->behind;
                 file->behind *= 2;
             }
-            int error = impl_->WritePending(*file);
-            if (error != 0) {
-                Report(err, ErrorOfHost(error));
-                return 0;
-            }
+            if (int error = impl_->WriteOutPending(*file))
+                return refused(error);
         }
         if (file->pending.empty()) {
             ++impl_->dirty_handles;
@@ -825,7 +847,8 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
         Report(err, FILE_OK);
         return length;
     }
-    impl_->WritePending(*file);
+    if (int error = impl_->WriteOutPending(*file))
+        return refused(error);
     size_t allowed = static_cast<size_t>(length);
     struct stat before {};
     if (quota) {
@@ -878,8 +901,10 @@ int FileSystem::Close(int handle, unsigned *err) {
     OpenFile *file = impl_->File(handle);
     if (file == nullptr)
         return Fail(err, FILE_ERROR_BAD_HANDLE);
-    int error = impl_->WritePending(*file);
-    ::close(file->descriptor);
+    int error = impl_->WriteOutPending(*file);
+    // A host that writes back at close (a network file system) reports its failures there.
+    if (::close(file->descriptor) != 0 && error == 0 && errno != EINTR)
+        error = errno;
     impl_->behind_total -= file->behind;
     impl_->handles[handle].reset();
     if (error != 0)
@@ -896,7 +921,7 @@ int FileSystem::Flush(int handle, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     // What the handle holds back goes to the host; syncing the host disk on every block would
     // only make downloads slow.
-    int error = impl_->WritePending(*file);
+    int error = impl_->WriteOutPending(*file);
     if (error != 0)
         return Fail(err, ErrorOfHost(error));
     Report(err, FILE_OK);

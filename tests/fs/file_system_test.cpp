@@ -1,6 +1,7 @@
 #include "phone/fs/file_system.h"
 #include "phone/kernel/trace.h"
 #include "platform/files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/phone_fixture.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +411,76 @@ TEST_F(FileSystemTest, BlocksWrittenToSeveralFilesAtOnceArriveWholeWhateverIsHel
         std::string got = GetHost("4/f" + std::to_string(f) + ".bin");
         EXPECT_EQ(got.size(), expected[f].size()) << f;
         EXPECT_TRUE(got == expected[f]) << f;
+    }
+}
+
+// Held-back blocks were reported written when they were taken; when the host then refuses them
+// (here a file-size limit of the host, as a full card would), whatever sent them on its way, the
+// handle's next write, flush or close says so, and nothing is written after the hole.
+TEST_F(FileSystemTest, HeldBackWritesTheHostRefusesAreReportedByTheHandlesNextWriteFlushOrClose) {
+    struct Push {
+        const char *name;
+        std::function<void(int handle)> push;
+    };
+    const Push pushes[] = {
+        {"the reporting call", [](int) {}},
+        {"a look at the file",
+         [this](int) {
+             FSTATS stats{};
+             EXPECT_EQ(files_.Stats("4:\\big", &stats, nullptr), 0);
+             EXPECT_EQ(stats.size, 10000u);
+         }},
+        {"another file opened",
+         [this](int) {
+             unsigned err = 0;
+             files_.Close(files_.Open("4:\\other", 0x8101, &err), &err);
+         }},
+        {"a seek on the handle",
+         [this](int handle) { EXPECT_EQ(files_.Seek(handle, 0, FILE_SEEK_END, nullptr), 10000); }},
+    };
+    struct Report {
+        const char *name;
+        std::function<int(int handle, unsigned *err)> call;
+        int result;
+    };
+    const std::string large(64 * 1024, 'L');
+    const Report reports[] = {
+        {"write", [this](int h, unsigned *err) { return files_.Write(h, "more", 4, err); }, 0},
+        {"large write",
+         [&](int h, unsigned *err) {
+             return files_.Write(h, large.data(), static_cast<int>(large.size()), err);
+         },
+         0},
+        {"flush", [this](int h, unsigned *err) { return files_.Flush(h, err); }, -1},
+        {"close", [this](int h, unsigned *err) { return files_.Close(h, err); }, -1},
+    };
+    const std::string block(4096, 'b');
+    for (const Push &push : pushes) {
+        for (const Report &report : reports) {
+            // A small write that fits beside what is held back sends nothing, and so has
+            // nothing to tell.
+            if (&push == &pushes[0] && &report == &reports[0])
+                continue;
+            SCOPED_TRACE(std::string(push.name) + ", " + report.name);
+            fs::remove(Host("4/big"));
+            unsigned err = 0;
+            int handle = files_.Open("4:\\big", 0x8109, &err);
+            ASSERT_GE(handle, 0);
+            {
+                testing_support::FileSizeLimit limit(10000);
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_EQ(files_.Write(handle, block.data(), 4096, &err), 4096);
+                push.push(handle);
+                err = FILE_OK;
+                EXPECT_EQ(report.call(handle, &err), report.result);
+                EXPECT_EQ(err, FILE_ERROR_NO_SPACE);
+            }
+            // Told once: the handle goes on as the host lets it.
+            if (&report != &reports[3]) {
+                EXPECT_EQ(files_.Close(handle, &err), 0);
+            }
+            EXPECT_EQ(GetHost("4/big"), std::string(10000, 'b'));
+        }
     }
 }
 
