@@ -95,7 +95,8 @@ class Kernel {
     // Runs until nothing is ready without the clock moving.
     void RunUntilIdle();
     // Runs until the clock reaches `deadline`, waiting on the event sources (real clock) or
-    // jumping to the next timer (virtual clock) when nothing is ready.
+    // jumping to the next timer (virtual clock) when nothing is ready. A virtual clock does not
+    // jump while a source awaits outside work: it waits for it, moving with real time.
     void RunUntil(uint64_t deadline);
     // Runs until `condition` holds or the clock reaches `deadline`; returns whether it held.
     bool RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline);
