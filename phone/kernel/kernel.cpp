@@ -336,6 +336,8 @@ bool Kernel::RunDueTimer() {
 }
 
 bool Kernel::Step() {
+    if (!running_)
+        ++rests_; // whoever calls may have done anything since the last step
     in_job_ = true;
     // A timer whose tick has come goes first, so that a busy task cannot hold it back.
     bool ran = RunDueTimer();
@@ -384,6 +386,7 @@ uint64_t Kernel::NextTimerDue() const {
 }
 
 void Kernel::RunUntilIdle() {
+    Running running(*this);
     int steps = 0;
     for (;;) {
         if (++steps % kStepsBetweenPolls == 0)
@@ -396,6 +399,7 @@ void Kernel::RunUntilIdle() {
 }
 
 bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline) {
+    Running running(*this);
     int steps = 0;
     for (;;) {
         if (condition && condition())
@@ -413,6 +417,7 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
         uint64_t wait_ticks = next > now ? next - now : 0;
         int wait_ms =
             static_cast<int>(std::min<uint64_t>(wait_ticks * 1000 / kTicksPerSecond + 1, 100));
+        ++rests_;
         if (clock_.IsVirtual()) {
             if (!AwaitsOutsideWork()) {
                 clock_.AdvanceTo(next);
