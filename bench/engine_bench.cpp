@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -92,23 +93,36 @@ int main(int argc, char **argv) {
                      argv[2], present);
         std::_Exit(2);
     }
-    for (int i = 0; i < count; ++i) {
-        auto *d = new pelkan::Download();
-        std::string name = "file" + std::to_string(i) + ".bin";
-        d->url = Text("http://127.0.0.1:8080/" + name);
-        d->file_name = Text(name);
-        d->save_to = Text(pelkan::CFG_DOWNLOADS_FOLDER);
-        d->full_name = Text(std::string(pelkan::CFG_DOWNLOADS_FOLDER) + name);
-        d->state = pelkan::DOWNLOAD_STOPPED;
-    }
-    auto save_start = std::chrono::steady_clock::now();
-    pelkan::DownloadHandler::Top->SaveQueue();
-    double save =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - save_start).count();
-    auto load_start = std::chrono::steady_clock::now();
-    auto *loaded = new pelkan::DownloadHandler();
-    double load =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - load_start).count();
+    // The program's code runs in units of the kernel's work, as it does in the phone: the file
+    // system keeps what its lookups found for the length of the phone's busy spell.
+    auto in_job = [&phone](const std::function<void()> &work) {
+        phone.kernel().PostToInterface(work);
+        phone.kernel().RunUntilIdle();
+    };
+    in_job([count] {
+        for (int i = 0; i < count; ++i) {
+            auto *d = new pelkan::Download();
+            std::string name = "file" + std::to_string(i) + ".bin";
+            d->url = Text("http://127.0.0.1:8080/" + name);
+            d->file_name = Text(name);
+            d->save_to = Text(pelkan::CFG_DOWNLOADS_FOLDER);
+            d->full_name = Text(std::string(pelkan::CFG_DOWNLOADS_FOLDER) + name);
+            d->state = pelkan::DOWNLOAD_STOPPED;
+        }
+    });
+    double save = 0;
+    in_job([&save] {
+        auto save_start = std::chrono::steady_clock::now();
+        pelkan::DownloadHandler::Top->SaveQueue();
+        save = std::chrono::duration<double>(std::chrono::steady_clock::now() - save_start).count();
+    });
+    double load = 0;
+    pelkan::DownloadHandler *loaded = nullptr;
+    in_job([&load, &loaded] {
+        auto load_start = std::chrono::steady_clock::now();
+        loaded = new pelkan::DownloadHandler();
+        load = std::chrono::duration<double>(std::chrono::steady_clock::now() - load_start).count();
+    });
     std::printf("queue of %d: save %.4f s, load %.4f s (%d loaded)\n", count, save, load,
                 loaded->GetNumOfDownloads());
     std::fflush(stdout);

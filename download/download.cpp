@@ -372,13 +372,16 @@ int Download::WriteBlock(char *bytes, int count) {
     int written = fw_write(file, bytes, count, &err);
     if (written > 0)
         downloaded += static_cast<unsigned int>(written);
-    if (written != count) {
-        Fail(LANG_CANNOT_WRITE_FILE);
-        return 0;
-    }
-    if (CFG_FFLUSH != 0)
-        fw_flush(file, &err);
-    return 1;
+    // The firmware may take a block and find out only later that the card will not hold it.
+    if (written == count && (CFG_FFLUSH == 0 || fw_flush(file, &err) == 0))
+        return 1;
+    // The blocks refused may be earlier ones, counted when they were taken: what counts is
+    // what the file holds.
+    fw_close(file, &err);
+    file = -1;
+    downloaded = get_file_size(full_name);
+    Fail(LANG_CANNOT_WRITE_FILE);
+    return 0;
 }
 
 void Download::onHTTPData(char *bytes, int count) {
@@ -480,8 +483,15 @@ void Download::onHTTPStopped() {
 void Download::onHTTPFinish() {
     if (file != -1) {
         unsigned int err = 0;
-        fw_close(file, &err);
+        int closed = fw_close(file, &err);
         file = -1;
+        // Blocks the firmware took may still be refused when the file is closed: the file is
+        // not whole, and holds less than was counted.
+        if (closed != 0) {
+            downloaded = get_file_size(full_name);
+            Fail(LANG_CANNOT_WRITE_FILE);
+            return;
+        }
     }
     redirects = 0;
     // A body that stopped short of what the server announced is not a finished file; what did

@@ -2,6 +2,7 @@
 
 #include "phone/fs/host_folders.h"
 
+#include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
 
@@ -192,10 +193,10 @@ struct Resolved {
     bool exists = false;      // every component was found
     bool parent_exists = false;
     bool is_root = false;
-    // Every folder on the way was a listing kept in step by the host's notices, and no link
-    // was passed: the answer holds until a notice or a change of the phone's own says otherwise.
-    bool noticed = false;
     EntryKind kind = EntryKind::Unknown; // of the entry (links followed) when it exists
+    // The memo's listing of the folder that holds the entry, when the walk to it passed no link;
+    // good until the service that asked returns.
+    HostFolders::Folder *listing = nullptr;
 };
 
 struct OpenFile {
@@ -208,6 +209,9 @@ struct OpenFile {
     std::vector<char> pending;
     // How much the handle holds back before it writes; grows while the program keeps writing.
     size_t behind = 0;
+    // The host's error for held-back bytes it refused, which were reported written when they
+    // were taken: the next write, flush or close of the handle says so.
+    int deferred_error = 0;
 };
 
 // What a handle holds back before it writes to the host: at first, and at most. A file written
@@ -242,12 +246,10 @@ std::string Hex(unsigned value) {
 } // namespace
 
 struct FileSystem::Impl {
+    explicit Impl(const Kernel &running) : kernel(running) {}
+
+    const Kernel &kernel;
     std::string root;
-    // Bumped by everything the phone does that can change which host entry a phone path names,
-    // and by every change the host reports; host paths found for pictures and sounds stay good
-    // while it stands still.
-    uint64_t namespace_generation = 1;
-    std::unordered_map<std::string, std::pair<uint64_t, std::string>> host_paths;
     std::array<DriveState, kDriveCount> states{};
     std::array<std::optional<uint64_t>, kDriveCount> quotas{};
     // Bytes in the drive's files, kept only while a quota is set: measured once, then advanced
@@ -279,41 +281,62 @@ struct FileSystem::Impl {
         return folder;
     }
 
-    // The names of the folders the phone has looked into, kept in step with the host.
+    // The memo of lookups, and the rest of the kernel it was begun after.
     HostFolders folders;
+    uint64_t folders_rest = 0;
+    // Enough for the folders a busy phone walks; past it everything is found again.
+    static constexpr size_t kMostFolders = 512;
+    // The drives' real paths, found once per memo, to tell links that leave a drive.
+    std::array<std::string, kDriveCount> real_drives;
 
-    // What the host changed since the last lookup reaches the remembered names, and the host
-    // paths found for pictures and sounds are found again.
-    void TakeInHostChanges() {
-        unsigned changes = folders.TakeInChanges();
-        if (changes != 0)
-            ++namespace_generation;
-        if (changes & HostFolders::kFolders)
-            ++folders_generation;
+    // Called first by every service that looks a name up. What the memo holds is taken as true
+    // only while the phone is busy, in the work the kernel runs between two of its rests: a call
+    // from outside that work (a test, a script command), or the first one after the phone
+    // waited, looks at the host afresh. So a change made behind the phone's back while it waited
+    // or between its runs, when a test or a person at the host changes a card, is seen by the
+    // next lookup.
+    void BeginCall() {
+        uint64_t rest = kernel.rests();
+        if (kernel.InJob() && rest == folders_rest && folders.size() <= kMostFolders)
+            return;
+        ForgetLookups();
+        folders_rest = rest;
     }
 
-    // Bumped with the namespace's generation by whatever can change the way to a folder (all
-    // but a file going away) or drop what HostFolders remembers.
-    uint64_t folders_generation = 1;
+    // The one place where what the memo holds is dropped whole.
+    void ForgetLookups() {
+        folders.Forget();
+        for (auto &real : real_drives)
+            real.clear();
+    }
 
-    // After the phone's own change of the namespace: its notices are read before the next
-    // lookup, whenever their signal comes.
-    void ChangedByPhone(bool only_a_file_went = false) {
-        ++namespace_generation;
-        if (!only_a_file_went)
-            ++folders_generation;
-        folders.ExpectNotices();
+    enum class Change { Created, Removed };
+    // Every change the phone makes to the names on a drive comes here: the memo takes it in when
+    // it holds the folder of the name (reached without a link, since a folder behind a link may
+    // also be remembered under its own path), and forgets everything otherwise.
+    void ChangedByPhone(const Resolved &entry, Change change, EntryKind kind = EntryKind::Unknown) {
+        if (entry.listing == nullptr) {
+            ForgetLookups();
+            return;
+        }
+        std::string name = entry.host.substr(entry.parent_length + 1);
+        if (change == Change::Created)
+            HostFolders::Added(*entry.listing, name, kind);
+        else
+            folders.Removed(*entry.listing, name);
     }
 
     // The entry that `name` means in the host folder `folder`, asked of the host: the exact
     // spelling when it is there, else the first one (in byte order) that differs only in
     // letter case.
     static std::optional<std::pair<std::string, EntryKind>> FindOnHost(const std::string &folder,
-                                                                       const std::string &name) {
+                                                                       std::string_view name) {
         struct stat status;
-        if (lstat((folder + "/" + name).c_str(), &status) == 0)
-            return std::make_pair(name, KindOfMode(status.st_mode));
-        std::u16string wanted = Folded(Utf8ToUtf16(name));
+        std::string exact = folder + "/";
+        exact += name;
+        if (lstat(exact.c_str(), &status) == 0)
+            return std::make_pair(std::string(name), KindOfMode(status.st_mode));
+        std::u16string wanted = Folded(Utf8ToUtf16(std::string(name)));
         for (const auto &candidate : ListFolder(folder))
             if (Folded(Utf8ToUtf16(candidate)) == wanted &&
                 lstat((folder + "/" + candidate).c_str(), &status) == 0)
@@ -326,48 +349,39 @@ struct FileSystem::Impl {
         int drive = -1;
         std::string host; // in the host's spelling as far as it was found
         const std::string *real_drive = nullptr;
-        // The listing of `host` while it is a folder that is remembered.
+        // The memo's listing of `host` while it is a folder reached without a link.
         HostFolders::Folder *listed = nullptr;
         EntryKind kind = EntryKind::Folder;
         bool found = true;
-        // Every folder on the way was a listing kept in step by the host's notices, and no
-        // link was passed: where the walk got to holds until a notice or a change of the
-        // phone's own says otherwise.
-        bool noticed = false;
     };
-    std::array<std::string, kDriveCount> unlisted_real_drives;
 
     // A walk at the drive's own folder; none when the drive is absent or has no folder.
     std::optional<Walk> StartWalk(int drive) {
         if (!ValidDrive(drive) || states[drive] == DriveState::Absent)
             return std::nullopt;
         const std::string &folder = drive_folders[drive];
-        // A drive folder that is remembered is there; any other is looked at, made when missing.
-        HostFolders::Folder *listed = folders.Top(folder);
+        // A drive folder that can be listed is there; any other is made when missing.
+        HostFolders::Folder *listed = folders.Top(drive, folder);
         if (listed == nullptr) {
             if (EnsureDrive(drive).empty())
                 return std::nullopt;
-            listed = folders.Top(folder);
+            listed = folders.Top(drive, folder);
         }
+        if (real_drives[drive].empty())
+            real_drives[drive] = RealPath(folder);
+        if (real_drives[drive].empty())
+            return std::nullopt;
         Walk walk;
         walk.drive = drive;
         walk.host = folder;
         walk.listed = listed;
-        walk.noticed = listed != nullptr;
-        if (listed == nullptr) {
-            unlisted_real_drives[drive] = RealPath(folder);
-            walk.real_drive = &unlisted_real_drives[drive];
-        } else {
-            walk.real_drive = &HostFolders::RealPathOf(*listed);
-        }
-        if (walk.real_drive->empty())
-            return std::nullopt;
+        walk.real_drive = &real_drives[drive];
         return walk;
     }
 
     // The walk one component further (the last one is only looked up, not listed); false when
     // the path leaves the drive.
-    bool Step(Walk &walk, const std::string &component, bool last) {
+    bool Step(Walk &walk, std::string_view component, bool last) {
         walk.host += '/';
         if (!walk.found || walk.kind != EntryKind::Folder) {
             walk.found = false;
@@ -375,7 +389,7 @@ struct FileSystem::Impl {
             return true;
         }
         if (HostFolders::Folder *listed = walk.listed) {
-            HostFolders::Named *entry = HostFolders::Find(*listed, component);
+            HostFolders::Named *entry = folders.Find(*listed, component);
             walk.listed = nullptr;
             if (entry != nullptr) {
                 walk.host += entry->first;
@@ -386,11 +400,10 @@ struct FileSystem::Impl {
                 }
                 walk.kind = entry->second.kind;
                 if (walk.kind == EntryKind::Folder && !last)
-                    walk.listed = folders.Enter(*listed, *entry, walk.host);
+                    walk.listed = folders.Enter(*entry, walk.host);
             }
             walk.found = entry != nullptr && walk.kind != EntryKind::Unknown;
         } else {
-            walk.noticed = false;
             std::string folder = walk.host;
             folder.pop_back();
             auto entry = FindOnHost(folder, component);
@@ -413,31 +426,32 @@ struct FileSystem::Impl {
             if (real.empty() || !Inside(real, *walk.real_drive) || stat(real.c_str(), &status) != 0)
                 return false;
             walk.kind = KindOfMode(status.st_mode);
-            // Past a link the host paths name other folders than the ones remembered.
+            // Past a link the host paths name other folders than the ones remembered, and the
+            // link may come to point elsewhere: what lies behind it is asked of the host.
             walk.listed = nullptr;
-            walk.noticed = false;
         }
         return true;
     }
 
     // The entry `walk` has reached the folder of, through its last component `name`.
-    bool Finish(Walk &walk, const std::string &name, Resolved &result) {
+    bool Finish(Walk &walk, std::string_view name, Resolved &result) {
         result.drive = walk.drive;
         result.parent_length = walk.host.size();
-        result.given_name = name;
+        result.given_name.assign(name);
         result.parent_exists = walk.found && walk.kind == EntryKind::Folder;
+        result.listing = result.parent_exists ? walk.listed : nullptr;
+        result.is_root = false;
         if (!Step(walk, name, true))
             return false;
-        result.host = std::move(walk.host);
+        // Swapped, so that both keep their room for the next lookup.
+        result.host.swap(walk.host);
         result.exists = walk.found;
         result.kind = walk.found ? walk.kind : EntryKind::Unknown;
-        result.noticed = walk.noticed;
         return true;
     }
 
     // Nothing when the drive is absent or the path leaves the drive.
     std::optional<Resolved> Resolve(const PhonePath &path) {
-        TakeInHostChanges();
         auto walk = StartWalk(path.drive);
         if (!walk)
             return std::nullopt;
@@ -450,7 +464,6 @@ struct FileSystem::Impl {
             result.parent_exists = true;
             result.exists = true;
             result.kind = EntryKind::Folder;
-            result.noticed = walk->noticed;
             return result;
         }
         for (size_t i = 0; i + 1 < path.components.size(); ++i)
@@ -461,64 +474,42 @@ struct FileSystem::Impl {
         return result;
     }
 
-    // Lookups answered while the namespace stands still: a program that makes its folders
-    // before every file it touches, and deletes files that are not there, asks for the same few
-    // paths again and again, and for new names in the same few folders. Kept are the answers by
-    // the whole phone path, and the walks to the folders by the phone path up to the last name.
-    // A walk that asked the host (through a link, which may come to point elsewhere unnoticed,
-    // or where the host gives no notices) is made afresh each time.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
+    // The walk to the folder part `folder` of a phone path (up to and with its last backslash);
+    // false when there is none.
+    bool WalkToFolder(std::string_view folder, Walk &walk) {
+        if (const HostFolders::Place *place = folders.Walked(folder)) {
+            walk.drive = folder[0] - '0';
+            walk.host.assign(place->host);
+            walk.real_drive = &real_drives[walk.drive];
+            walk.listed = place->folder;
+            walk.kind = EntryKind::Folder;
+            walk.found = true;
+            return true;
         }
-    };
-    static constexpr size_t kMostRemembered = 256;
-    uint64_t remembered_generation = 0;
-    uint64_t walks_generation = 0;
-    std::unordered_map<std::string, Resolved, TextHash, std::equal_to<>> resolved_paths;
-    std::unordered_map<std::string, Walk, TextHash, std::equal_to<>> folder_walks;
-    Resolved unremembered;
-
-    // The walk to the folder part `folder` of a phone path (up to and with its last backslash).
-    std::optional<Walk> WalkToFolder(std::string_view folder) {
-        auto known = folder_walks.find(folder);
-        if (known != folder_walks.end())
-            return known->second;
         auto parsed = ParsePath(std::string(folder));
         if (!parsed)
-            return std::nullopt;
-        auto walk = StartWalk(parsed->drive);
-        if (!walk)
-            return std::nullopt;
+            return false;
+        auto started = StartWalk(parsed->drive);
+        if (!started)
+            return false;
+        walk = std::move(*started);
         for (const auto &component : parsed->components)
-            if (!Step(*walk, component, false))
-                return std::nullopt;
-        if (walk->noticed) {
-            if (folder_walks.size() >= kMostRemembered)
-                folder_walks.clear();
-            folder_walks.emplace(std::string(folder), *walk);
-        }
-        return walk;
+            if (!Step(walk, component, false))
+                return false;
+        if (walk.found && walk.kind == EntryKind::Folder && walk.listed != nullptr)
+            folders.RememberWalk(folder, walk.host, walk.listed);
+        return true;
     }
+    // Kept from lookup to lookup for the room their texts have grown.
+    Walk walk_;
+    Resolved answer_;
 
-    // The entry a phone path names, good until the next call; none when the path is
+    // The entry a phone path names, good until the next lookup; none when the path is
     // malformed, the drive absent or the path leaves the drive.
     const Resolved *Resolve(const std::string &phone_path) {
-        TakeInHostChanges();
-        if (remembered_generation != namespace_generation) {
-            resolved_paths.clear();
-            remembered_generation = namespace_generation;
-        }
-        if (walks_generation != folders_generation) {
-            folder_walks.clear();
-            walks_generation = folders_generation;
-        }
-        auto known = resolved_paths.find(phone_path);
-        if (known != resolved_paths.end())
-            return &known->second;
-        // A plain last name is looked up in the walk to its folder; anything else ("." or "..",
-        // letters the host spells otherwise, a drive's root) goes the whole way.
+        // A program asks for names in the same few folders again and again: a plain last name
+        // is looked up in the walk to its folder, which is remembered. Anything else ("." or
+        // "..", letters the host spells otherwise, a drive's root) goes the whole way.
         size_t end = phone_path.size();
         while (end > 3 && phone_path[end - 1] == '\\')
             --end;
@@ -530,38 +521,31 @@ struct FileSystem::Impl {
                      std::all_of(name.begin(), name.end(), [](char c) {
                          return static_cast<unsigned char>(c) < 0x80 && c != '/';
                      });
-        std::optional<Resolved> result;
-        if (plain) {
-            auto walk = WalkToFolder(std::string_view(phone_path).substr(0, split + 1));
-            if (!walk)
-                return nullptr;
-            result.emplace();
-            if (!Finish(*walk, std::string(name), *result))
-                return nullptr;
-        } else {
+        if (!plain) {
             auto parsed = ParsePath(phone_path);
             if (!parsed)
                 return nullptr;
-            result = Resolve(*parsed);
-            if (!result)
+            auto whole = Resolve(*parsed);
+            if (!whole)
                 return nullptr;
+            answer_ = std::move(*whole);
+            return &answer_;
         }
-        if (!result->noticed) {
-            unremembered = std::move(*result);
-            return &unremembered;
-        }
-        if (resolved_paths.size() >= kMostRemembered)
-            resolved_paths.clear();
-        return &resolved_paths.emplace(phone_path, std::move(*result)).first->second;
+        if (!WalkToFolder(std::string_view(phone_path).substr(0, split + 1), walk_))
+            return nullptr;
+        if (!Finish(walk_, name, answer_))
+            return nullptr;
+        return &answer_;
     }
 
     size_t dirty_handles = 0;
     size_t behind_total = 0; // the hold-back shares of every open handle together
 
-    // Hands what the handle holds back to the host; the host's error, or 0.
-    int WritePending(OpenFile &file) {
+    // Hands what the handle holds back to the host. A refusal is kept for the handle's next
+    // write, flush or close, whoever asked for the bytes to go.
+    void WritePending(OpenFile &file) {
         if (file.pending.empty())
-            return 0;
+            return;
         size_t done = 0;
         int error = 0;
         while (done < file.pending.size()) {
@@ -577,6 +561,15 @@ struct FileSystem::Impl {
         }
         file.pending.clear();
         --dirty_handles;
+        if (error != 0 && file.deferred_error == 0)
+            file.deferred_error = error;
+    }
+    // What is held back goes to the host; the host's error for it or for anything held back
+    // before, which is then reported, or 0.
+    int WriteOutPending(OpenFile &file) {
+        WritePending(file);
+        int error = file.deferred_error;
+        file.deferred_error = 0;
         return error;
     }
     // Before anything that looks at files by name: what is held back goes to the host first.
@@ -661,8 +654,8 @@ struct FileSystem::Impl {
     }
 };
 
-FileSystem::FileSystem(std::string root, Trace &trace)
-    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>()) {
+FileSystem::FileSystem(std::string root, Trace &trace, const Kernel &kernel)
+    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>(kernel)) {
     impl_->root = root_;
     for (int drive = 0; drive < kDriveCount; ++drive)
         impl_->drive_folders[drive] = root_ + "/" + std::to_string(drive);
@@ -681,7 +674,8 @@ FileSystem::~FileSystem() {
 
 void FileSystem::SetDriveState(int drive, DriveState state) {
     impl_->WriteAllPending();
-    impl_->ChangedByPhone();
+    // A card taken out may come back with anything on it.
+    impl_->ForgetLookups();
     if (ValidDrive(drive))
         impl_->states[drive] = state;
 }
@@ -699,24 +693,15 @@ void FileSystem::SetQuota(int drive, std::optional<uint64_t> bytes) {
 }
 
 std::string FileSystem::HostPath(const std::string &phone_path) const {
-    // The idle screen's painters ask for the same few pictures after every message; finding a
-    // path costs a walk of its folders.
-    impl_->TakeInHostChanges();
-    auto cached = impl_->host_paths.find(phone_path);
-    if (cached != impl_->host_paths.end() && cached->second.first == impl_->namespace_generation) {
-        impl_->WritePendingFor(cached->second.second);
-        return cached->second.second;
-    }
+    impl_->BeginCall();
     auto resolved = impl_->Resolve(phone_path);
     std::string host = resolved ? resolved->host : std::string();
     impl_->WritePendingFor(host);
-    if (impl_->host_paths.size() > 256)
-        impl_->host_paths.clear();
-    impl_->host_paths[phone_path] = {impl_->namespace_generation, host};
     return host;
 }
 
 int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
@@ -755,7 +740,7 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
         impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}, kWriteBehind});
     impl_->behind_total += kWriteBehind;
     if (!resolved->exists)
-        impl_->ChangedByPhone();
+        impl_->ChangedByPhone(*resolved, Impl::Change::Created, EntryKind::File);
     trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
     Report(err, FILE_OK);
     return handle;
@@ -801,6 +786,18 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
     if (length < 0 || (length > 0 && buffer == nullptr))
         return Fail(err, FILE_ERROR_IO);
 
+    // Bytes held back and then refused by the host were counted as written when they were
+    // taken; none of this call's bytes go after them, so the file keeps no hole.
+    auto refused = [&](int host_error) {
+        unsigned code = ErrorOfHost(host_error);
+        if (code != FILE_ERROR_NO_SPACE)
+            return Fail(err, code);
+        Report(err, code);
+        return 0;
+    };
+    if (file->deferred_error != 0)
+        return refused(impl_->WriteOutPending(*file));
+
     const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
     // Without a limit to keep exact, small writes wait in the handle for a large one.
     if (!quota && static_cast<size_t>(length) < kWriteBehind) {
@@ -810,11 +807,8 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
                 impl_->behind_total += file->behind;
                 file->behind *= 2;
             }
-            int error = impl_->WritePending(*file);
-            if (error != 0) {
-                Report(err, ErrorOfHost(error));
-                return 0;
-            }
+            if (int error = impl_->WriteOutPending(*file))
+                return refused(error);
         }
         if (file->pending.empty()) {
             ++impl_->dirty_handles;
@@ -825,7 +819,8 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
         Report(err, FILE_OK);
         return length;
     }
-    impl_->WritePending(*file);
+    if (int error = impl_->WriteOutPending(*file))
+        return refused(error);
     size_t allowed = static_cast<size_t>(length);
     struct stat before {};
     if (quota) {
@@ -878,8 +873,10 @@ int FileSystem::Close(int handle, unsigned *err) {
     OpenFile *file = impl_->File(handle);
     if (file == nullptr)
         return Fail(err, FILE_ERROR_BAD_HANDLE);
-    int error = impl_->WritePending(*file);
-    ::close(file->descriptor);
+    int error = impl_->WriteOutPending(*file);
+    // A host that writes back at close (a network file system) reports its failures there.
+    if (::close(file->descriptor) != 0 && error == 0 && errno != EINTR)
+        error = errno;
     impl_->behind_total -= file->behind;
     impl_->handles[handle].reset();
     if (error != 0)
@@ -896,7 +893,7 @@ int FileSystem::Flush(int handle, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     // What the handle holds back goes to the host; syncing the host disk on every block would
     // only make downloads slow.
-    int error = impl_->WritePending(*file);
+    int error = impl_->WriteOutPending(*file);
     if (error != 0)
         return Fail(err, ErrorOfHost(error));
     Report(err, FILE_OK);
@@ -929,6 +926,7 @@ int FileSystem::Seek(int handle, int offset, int origin, unsigned *err) {
 }
 
 int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
@@ -941,13 +939,14 @@ int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (mkdir(resolved->host.c_str(), 0777) != 0)
         return Fail(err, ErrorOfHost(errno));
-    impl_->ChangedByPhone();
+    impl_->ChangedByPhone(*resolved, Impl::Change::Created, EntryKind::Folder);
     trace_.Add("file", "mkdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
@@ -960,13 +959,14 @@ int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_DENIED);
     if (rmdir(resolved->host.c_str()) != 0)
         return Fail(err, errno == EEXIST ? FILE_ERROR_NOT_EMPTY : ErrorOfHost(errno));
-    impl_->ChangedByPhone();
+    impl_->ChangedByPhone(*resolved, Impl::Change::Removed);
     trace_.Add("file", "rmdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Delete(const std::string &path, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved)
@@ -980,19 +980,21 @@ int FileSystem::Delete(const std::string &path, unsigned *err) {
     if (unlink(resolved->host.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     impl_->MarkUsageStale(resolved->drive);
-    impl_->ChangedByPhone(true);
+    impl_->ChangedByPhone(*resolved, Impl::Change::Removed);
     trace_.Add("file", "delete " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Move(const std::string &from, const std::string &to, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
-    // Held apart: the second lookup may drop what the first one found.
-    std::optional<Resolved> source;
+    // Held apart: the second lookup takes the place of the first.
+    std::optional<Resolved> source, target;
     if (const Resolved *found = impl_->Resolve(from))
         source = *found;
-    auto target = impl_->Resolve(to);
+    if (const Resolved *found = impl_->Resolve(to))
+        target = *found;
     if (!source || !target)
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (source->drive != target->drive)
@@ -1024,16 +1026,30 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
     } else if (!target->parent_exists) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     }
-    if (destination != source->host && rename(source->host.c_str(), destination.c_str()) != 0)
+    if (destination == source->host) {
+        Report(err, FILE_OK);
+        return 0;
+    }
+    if (rename(source->host.c_str(), destination.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     // The entry stays on its drive, so the drive's usage is unchanged.
-    impl_->ChangedByPhone();
+    if (source->kind == EntryKind::Folder) {
+        // What was remembered below it now lies elsewhere.
+        impl_->ForgetLookups();
+    } else {
+        impl_->ChangedByPhone(*source, Impl::Change::Removed);
+        Resolved moved = *target;
+        moved.host = destination;
+        // Found out afresh: the entry may be a link, which a walk must not take for a file.
+        impl_->ChangedByPhone(moved, Impl::Change::Created, EntryKind::Unknown);
+    }
     trace_.Add("file", "move " + CharsetToUtf8(from) + " " + CharsetToUtf8(to));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved || !resolved->exists)
@@ -1052,6 +1068,7 @@ int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
 }
 
 int FileSystem::IsFolder(const std::string &path, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     auto resolved = impl_->Resolve(path);
     if (!resolved || !resolved->exists) {
@@ -1082,6 +1099,7 @@ int FileSystem::FreeSpace(int drive, unsigned *err) {
 }
 
 int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *err) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
     if (entry == nullptr) {
         Report(err, FILE_ERROR_IO);
@@ -1172,8 +1190,8 @@ int FileSystem::OpenHandleCount() const {
 }
 
 bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone_path) {
+    impl_->BeginCall();
     impl_->WriteAllPending();
-    impl_->ChangedByPhone();
     auto parsed = ParsePath(phone_path);
     struct stat source;
     if (!parsed || parsed->components.empty() || stat(host_source.c_str(), &source) != 0 ||
@@ -1186,10 +1204,13 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
         auto folder = impl_->Resolve(prefix);
         if (!folder)
             return false;
-        if (!folder->exists && mkdir(folder->host.c_str(), 0777) != 0)
-            return false;
         if (folder->exists && folder->kind != EntryKind::Folder)
             return false;
+        if (!folder->exists) {
+            if (mkdir(folder->host.c_str(), 0777) != 0)
+                return false;
+            impl_->ChangedByPhone(*folder, Impl::Change::Created, EntryKind::Folder);
+        }
     }
     auto target = impl_->Resolve(*parsed);
     if (!target || (target->exists && target->kind != EntryKind::File))
@@ -1198,8 +1219,8 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
     std::filesystem::copy_file(host_source, target->host,
                                std::filesystem::copy_options::overwrite_existing, failure);
     impl_->MarkUsageStale(parsed->drive);
-    // The copy changed the namespace after the lookups it made itself.
-    impl_->ChangedByPhone();
+    // Like a card reader's copy: the phone finds the card afresh.
+    impl_->ForgetLookups();
     return !failure;
 }
 

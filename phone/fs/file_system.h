@@ -15,13 +15,19 @@
 
 namespace phone {
 
+class Kernel;
 class Trace;
 
 enum class DriveState { Present, Absent, ReadOnly };
 
+// Lookups are answered from what the phone has already seen of a folder while the phone is busy
+// (the work the kernel runs between two of its rests), and asked of the host afresh after every
+// rest and for every call made from outside that work. The phone's own changes are taken in at
+// once; a change made behind the phone's back is seen by the next lookup after the phone waited,
+// or made from outside (see phone/fs/host_folders.h).
 class FileSystem {
   public:
-    FileSystem(std::string root, Trace &trace);
+    FileSystem(std::string root, Trace &trace, const Kernel &kernel);
     ~FileSystem();
     FileSystem(const FileSystem &) = delete;
     FileSystem &operator=(const FileSystem &) = delete;

@@ -1,13 +1,17 @@
-// The names in the host folders that the phone has looked into, kept in step with the host by
-// the kernel's change notices: a lookup is answered from memory and still sees at once what the
-// phone, a test or a person at the host did to a folder since. Without notices (the host has
-// none to spare) nothing is remembered and every lookup asks the host.
+// The names in the host folders that the phone has looked into, as it found them: the phone's one
+// memo of lookups. A lookup is answered from it without asking the host again.
+//
+// What it trusts: that nothing but the phone changes the names in a drive for as long as the memo
+// lives, and that the phone tells it of every change it makes itself (or forgets it). The file
+// system lets it live only while the phone is busy (see FileSystem), so a change made behind the
+// phone's back is seen from the phone's next rest on.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +23,22 @@ enum class EntryKind : uint8_t { Unknown, Folder, File, Link, Other };
 EntryKind KindOfMode(unsigned mode);
 
 class HostFolders {
+    // Names are looked up as they stand in the caller's path, without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    template <typename Value>
+    using ByName = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+    struct FoldedHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view name) const {
+            return std::hash<std::u16string_view>{}(name);
+        }
+    };
+
   public:
     struct Folder;
     struct Entry {
@@ -30,69 +50,52 @@ class HostFolders {
     using Named = std::pair<const std::string, Entry>;
 
     struct Folder {
-        Folder *parent = nullptr;
-        std::string name; // in the parent
-        int watch = -1;
-        std::string path;      // on the host
-        std::string real_path; // found on demand, for the drives' own folders
-        std::unordered_map<std::string, Entry> entries;
+        ByName<Entry> entries;
         // Folded name -> the host names that fold to it, in byte order.
-        std::unordered_map<std::u16string, std::vector<std::string>> folded;
+        std::unordered_map<std::u16string, std::vector<std::string>, FoldedHash, std::equal_to<>>
+            folded;
     };
 
-    HostFolders();
-    ~HostFolders();
-    HostFolders(const HostFolders &) = delete;
-    HostFolders &operator=(const HostFolders &) = delete;
+    // Drops everything remembered.
+    void Forget();
+    // How many folders are remembered.
+    size_t size() const { return count_; }
 
-    // What TakeInChanges found: names that came or went, and whether any of them could change
-    // the way to a folder (anything but a file or link that went away), or folders were
-    // forgotten, so that the Folder pointers handed out before are no longer good.
-    enum Changes : unsigned { kNames = 1, kFolders = 2 };
-    // Takes in the notices that arrived since the last call. Called before every lookup, so
-    // that what is remembered is what the host holds. Costs nothing while the host has sent
-    // nothing: each notice also raises a signal on the thread that made this object, and the
-    // notices are read only after one came.
-    unsigned TakeInChanges();
-    // The caller has just changed a folder itself: the next TakeInChanges reads the notices
-    // even if their signal is not in yet (a debugger or an emulator may hold it back).
-    void ExpectNotices() { notices_expected_ = true; }
-
-    // The folder at the host path `path` (a drive's own folder), listed now when it is not
-    // remembered; none when it is not there or cannot be watched: the caller asks the host.
-    Folder *Top(const std::string &path);
-    // The sub-folder `entry` (found in `folder`, of kind Folder), listed now when needed, with
-    // `path` its host path; none as for Top.
-    Folder *Enter(Folder &folder, Named &entry, const std::string &path);
+    // The listing of drive `drive`'s own folder, the host folder `path`, read now when it is not
+    // remembered; none when it cannot be read (the caller asks the host).
+    Folder *Top(int drive, const std::string &path);
+    // The listing of the sub-folder `entry` (found in a remembered folder, of kind Folder), with
+    // `path` its host path, read now when needed; none as for Top.
+    Folder *Enter(Named &entry, const std::string &path);
     // The entry that `name` means in `folder`: the exact spelling when it is there, else the
     // first one in byte order that differs only in letter case. Its kind may still be Unknown;
     // the caller that finds out sets it.
-    static Named *Find(Folder &folder, const std::string &name);
-    // The real path of a drive's folder, found once.
-    static const std::string &RealPathOf(Folder &top);
+    Named *Find(Folder &folder, std::string_view name);
+
+    // A folder a walk reached from its drive's own folder without a link: its host path and its
+    // listing. Kept by the phone's spelling of the folder's path, up to its last backslash, so
+    // that a lookup of a name in a folder it has walked to before costs no walk.
+    struct Place {
+        std::string host;
+        Folder *folder = nullptr;
+    };
+    const Place *Walked(std::string_view phone_folder) const;
+    void RememberWalk(std::string_view phone_folder, const std::string &host, Folder *folder);
+
+    // The phone's own changes, made under the host spelling `name` in `folder`. A name removed
+    // takes what was remembered below it along, and the walks (which may have gone through it).
+    static void Added(Folder &folder, const std::string &name, EntryKind kind);
+    void Removed(Folder &folder, const std::string &name);
 
   private:
-    // Forgets everything, and starts listening afresh.
-    void ForgetAll();
-    // Watches and lists `folder` and puts it in `slot` (a top when none); none on failure.
-    Folder *Watch(std::unique_ptr<Folder> folder, Entry *slot);
-    void Forget(Folder &folder);
-    void Unwatch(Folder &folder);
-    static void Add(Folder &folder, const std::string &name, EntryKind kind);
-    static void Remove(Folder &folder, const std::string &name);
-    void Open();
-    void Close();
+    // The listing of the host folder `path`, or none when it cannot be read.
+    std::unique_ptr<Folder> List(const std::string &path);
+    size_t CountBelow(const Folder &folder) const;
 
-    int notices_ = -1;
-    // Whether notices raise signals, on the thread that opened them; how many came when the
-    // notices were last read.
-    bool signalled_ = false;
-    std::thread::id owner_;
-    unsigned signals_seen_ = 0;
-    bool notices_expected_ = false;
+    std::unordered_map<int, std::unique_ptr<Folder>> tops_;
     size_t count_ = 0;
-    std::unordered_map<std::string, std::unique_ptr<Folder>> tops_;
-    std::unordered_map<int, Folder *> by_watch_;
+    ByName<Place> walks_;
+    std::u16string folding_; // a name being folded for a lookup, kept to save its allocation
 };
 
 } // namespace phone

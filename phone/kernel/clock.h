@@ -1,11 +1,14 @@
 // The phone's clock counts 216 ticks to the second, on real time or on a virtual clock that only
-// moves when the kernel has nothing else to do.
+// moves when the kernel has nothing else to do: it jumps to the next timer when nothing is on
+// its way, and follows real time while the phone waits for real work.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 namespace phone {
+
+constexpr uint64_t kTicksPerSecond = 216;
 
 class Clock {
   public:
@@ -15,6 +18,9 @@ class Clock {
     virtual bool IsVirtual() const = 0;
     // Moves a virtual clock forward to `tick` (never back). Real clocks ignore it.
     virtual void AdvanceTo(uint64_t tick) = 0;
+    // Moves a virtual clock forward by the real time `elapsed`, but not past `limit`. Real
+    // clocks ignore it: they moved by themselves.
+    virtual void Follow(std::chrono::nanoseconds elapsed, uint64_t limit) = 0;
 };
 
 class VirtualClock final : public Clock {
@@ -24,10 +30,25 @@ class VirtualClock final : public Clock {
     void AdvanceTo(uint64_t tick) override {
         if (tick > now_)
             now_ = tick;
+        carry_ = 0;
+    }
+    void Follow(std::chrono::nanoseconds elapsed, uint64_t limit) override {
+        if (elapsed.count() > 0)
+            carry_ += static_cast<uint64_t>(elapsed.count()) * kTicksPerSecond;
+        uint64_t ticks = carry_ / kNanosecondsPerSecond;
+        carry_ %= kNanosecondsPerSecond;
+        if (now_ + ticks >= limit)
+            AdvanceTo(limit);
+        else
+            now_ += ticks;
     }
 
   private:
+    static constexpr uint64_t kNanosecondsPerSecond = 1000000000;
     uint64_t now_ = 0;
+    // Real time followed that has not made a whole tick yet, in ticks times 10^9: many short
+    // waits add up to the ticks that one long wait would have made.
+    uint64_t carry_ = 0;
 };
 
 class RealClock final : public Clock {
@@ -40,11 +61,10 @@ class RealClock final : public Clock {
     }
     bool IsVirtual() const override { return false; }
     void AdvanceTo(uint64_t) override {}
+    void Follow(std::chrono::nanoseconds, uint64_t) override {}
 
   private:
     std::chrono::steady_clock::time_point start_;
 };
-
-constexpr uint64_t kTicksPerSecond = 216;
 
 } // namespace phone

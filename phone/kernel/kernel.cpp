@@ -1,15 +1,13 @@
 #include "phone/kernel/kernel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
 namespace phone {
 
 namespace {
-// How long a virtual clock lets real work (a socket, a resolver thread) arrive before it decides
-// that nothing will and jumps to the next timer.
-constexpr int kOutsideWorkGraceMs = 250;
 // How many units of work run between two looks at the event sources while work is ready.
 constexpr int kStepsBetweenPolls = 32;
 } // namespace
@@ -338,6 +336,8 @@ bool Kernel::RunDueTimer() {
 }
 
 bool Kernel::Step() {
+    if (!running_)
+        ++rests_; // whoever calls may have done anything since the last step
     in_job_ = true;
     // A timer whose tick has come goes first, so that a busy task cannot hold it back.
     bool ran = RunDueTimer();
@@ -386,6 +386,7 @@ uint64_t Kernel::NextTimerDue() const {
 }
 
 void Kernel::RunUntilIdle() {
+    Running running(*this);
     int steps = 0;
     for (;;) {
         if (++steps % kStepsBetweenPolls == 0)
@@ -398,6 +399,7 @@ void Kernel::RunUntilIdle() {
 }
 
 bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline) {
+    Running running(*this);
     int steps = 0;
     for (;;) {
         if (condition && condition())
@@ -412,15 +414,23 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
         if (now >= deadline)
             return condition && condition();
         uint64_t next = std::min(NextTimerDue(), deadline);
-        if (clock_.IsVirtual()) {
-            if (AwaitsOutsideWork() && PollSources(kOutsideWorkGraceMs))
-                continue;
-            clock_.AdvanceTo(next);
-            continue;
-        }
         uint64_t wait_ticks = next > now ? next - now : 0;
         int wait_ms =
             static_cast<int>(std::min<uint64_t>(wait_ticks * 1000 / kTicksPerSecond + 1, 100));
+        ++rests_;
+        if (clock_.IsVirtual()) {
+            if (!AwaitsOutsideWork()) {
+                clock_.AdvanceTo(next);
+                continue;
+            }
+            // Real work is on its way (a connection, bytes, a name): the clock moves no faster
+            // than real time until it comes, so that a time-out of the phone or a retry of the
+            // program fires only when it would have on a real clock.
+            auto waited_from = std::chrono::steady_clock::now();
+            PollSources(wait_ms);
+            clock_.Follow(std::chrono::steady_clock::now() - waited_from, next);
+            continue;
+        }
         if (sources_.empty()) {
             struct timespec pause {
                 0, static_cast<long>(wait_ms) * 1000000L

@@ -92,10 +92,16 @@ class Kernel {
     uint64_t steps() const { return steps_; }
     // True while a unit of work runs (a service called from outside any, as a test does, is not).
     bool InJob() const { return in_job_; }
+    // How many times the phone has rested: waited for outside work or for time, or been run
+    // again by whoever runs it (a test, a script command). Between two rests it runs work back
+    // to back, and nothing outside it could have been waited for: what holds while the phone is
+    // busy is keyed by this.
+    uint64_t rests() const { return rests_; }
     // Runs until nothing is ready without the clock moving.
     void RunUntilIdle();
     // Runs until the clock reaches `deadline`, waiting on the event sources (real clock) or
-    // jumping to the next timer (virtual clock) when nothing is ready.
+    // jumping to the next timer (virtual clock) when nothing is ready. A virtual clock does not
+    // jump while a source awaits outside work: it waits for it, moving with real time.
     void RunUntil(uint64_t deadline);
     // Runs until `condition` holds or the clock reaches `deadline`; returns whether it held.
     bool RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline);
@@ -174,12 +180,30 @@ class Kernel {
     // timer; kNoTimer when there are none.
     uint64_t earliest_due_ = kNoTimer;
     void RecomputeEarliestDue();
+    // For the length of a run: it is a rest to begin with, and the steps inside count none.
+    class Running {
+      public:
+        explicit Running(Kernel &kernel) : kernel_(kernel), before_(kernel.running_) {
+            ++kernel_.rests_;
+            kernel_.running_ = true;
+        }
+        ~Running() { kernel_.running_ = before_; }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+
+      private:
+        Kernel &kernel_;
+        bool before_;
+    };
     std::vector<std::function<void()>> after_job_;
     std::vector<EventSource *> sources_;
     std::vector<std::string> faults_;
     bool helper_turn_ = false;
     uint64_t steps_ = 0;
+    uint64_t rests_ = 0;
     bool in_job_ = false;
+    // Inside RunUntilIdle or RunUntilCondition, which count their own rests.
+    bool running_ = false;
 };
 
 } // namespace phone

@@ -1,4 +1,5 @@
 // Downloads inside the phone against the project's HTTP server on loopback.
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_server.h"
 
@@ -67,8 +68,9 @@ class DownloadEngineTest : public testing_support::ProgramTest {
     }
     const testing_support::TestServer &server() const { return *server_; }
 
-  private:
     std::string www_;
+
+  private:
     std::unique_ptr<testing_support::TestServer> server_;
 };
 
@@ -311,6 +313,32 @@ TEST_F(DownloadEngineTest, AFullOrUnwritableTargetFailsAndCountsOnlyWhatWasWritt
     ASSERT_TRUE(RunUntilEnded(blocked));
     EXPECT_EQ(blocked->state, DOWNLOAD_ERROR);
     EXPECT_EQ(blocked->downloaded, 0u);
+}
+
+// The card takes the first 80,000 bytes and refuses the rest (a host limit on the size of a
+// file, as a full card would). The phone holds blocks back, so the refusal comes after their
+// writes were answered: at the close for the smaller file, while the body still comes for the
+// larger. Neither download may end "Completed".
+TEST_F(DownloadEngineTest, AFileTheHostCutsShortAfterItsWritesWereTakenEndsInError) {
+    for (size_t size : {100000u, 300000u}) {
+        SCOPED_TRACE(size);
+        WriteHostFile(www_ + "/c.bin", Pattern(size, 'c'));
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/c.bin"));
+        Download *d = nullptr;
+        {
+            testing_support::FileSizeLimit limit(80000);
+            d = StartDownload(server().Url("/c.bin"));
+            ASSERT_TRUE(RunUntilEnded(d));
+        }
+        EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+        EXPECT_TRUE(Logged(d, "Cannot write the file!"));
+        EXPECT_FALSE(Logged(d, "Download completed"));
+        EXPECT_EQ(Downloaded("c.bin"), Pattern(size, 'c').substr(0, 80000));
+        // Counted is what the card holds, not what the firmware took.
+        EXPECT_EQ(d->downloaded, 80000u);
+        kernel().PostToInterface([d] { delete d; });
+        kernel().RunUntilIdle();
+    }
 }
 
 } // namespace

@@ -31,11 +31,11 @@ class PhoneCase(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="phone-e2e-")
         self.addCleanup(shutil.rmtree, self.root, True)
 
-    def phonesim(self, script, *options, clock="virtual", timeout=300):
+    def phonesim(self, script, *options, clock="virtual", timeout=300, preexec_fn=None):
         completed = subprocess.run(
             [PHONESIM, "--root", self.root, "--headless", "--clock", clock, *options,
              "--script", "-"],
-            input=script, text=True, capture_output=True, timeout=timeout)
+            input=script, text=True, capture_output=True, timeout=timeout, preexec_fn=preexec_fn)
         return Result(completed)
 
     def host(self, drive, *parts):

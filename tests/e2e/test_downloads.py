@@ -4,13 +4,14 @@ files on the card, the queue file across restarts and kills, against the project
 import json
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
 import time
 import unittest
 
-from phonesim import PHONESIM, SOURCE_DIR, PhoneCase
+from phonesim import BUILD_DIR, PHONESIM, SOURCE_DIR, PhoneCase
 
 SERVER = os.path.join(SOURCE_DIR, "tests", "servers", "http_server.py")
 CARD_FOLDER = ("ZBin", "Pelkan", "Downloads")
@@ -107,6 +108,45 @@ class Downloads(PhoneCase):
             "wait-until \"Completed\" 60\nscreen\nquit\n", clock="real")
         self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
         self.assertEqual(self.read(4, *CARD_FOLDER, "a.bin"), pattern(300000))
+
+
+class FullCard(PhoneCase):
+    """A card that takes part of a file and refuses the rest: the host's limit on the size of a
+    file that phonesim writes stands for it, so the refusal comes from the host itself."""
+
+    def setUp(self):
+        super().setUp()
+        self.www = os.path.join(self.root, "..", os.path.basename(self.root) + "-fullwww")
+        os.makedirs(self.www)
+        self.addCleanup(lambda: __import__("shutil").rmtree(self.www, True))
+        # Above what the phone writes of its own (the program image it loads among them).
+        image = os.path.getsize(os.path.join(BUILD_DIR, "bin", "Pelkan.elf"))
+        self.limit = max(4 << 20, image + (1 << 20))
+        self.body = os.urandom(self.limit + 300000)
+        with open(os.path.join(self.www, "big.bin"), "wb") as f:
+            f.write(self.body)
+        self.server = Server(self.www)
+        self.addCleanup(self.server.stop)
+
+    def limited(self):
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (self.limit, resource.RLIM_INFINITY))
+
+    def test_a_download_the_card_cannot_hold_ends_in_error(self):
+        result = self.phonesim(
+            "install\nrun 4:\\ZBin\\Pelkan.elf\n"
+            "config 4:\\ZBin\\etc\\Pelkan.bcfg \"Close GUI after add\" 0\n"
+            "ipc PelkanD 0 %s\n" % self.server.url("/big.bin") +
+            "wait-until \"URL:\" 10\nkey lsoft\n"
+            "wait-until \"big\\.bin \\| .*(Error|Completed)\" 60\nscreen\nquit\n",
+            clock="real", preexec_fn=self.limited)
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        self.assertRegex(result.stdout, r"big\.bin \| .*Error")
+        self.assertNotIn("Completed", result.stdout)
+        self.assertEqual(self.read(4, *CARD_FOLDER, "big.bin"), self.body[:self.limit])
+        queue = self.read(4, "ZBin", "Pelkan", "List.txt").decode()
+        self.assertIn("State=1\r\n", queue)
+        self.assertIn("Downloaded=%d\r\n" % self.limit, queue)
 
 
 class Kills(PhoneCase):

@@ -1,10 +1,14 @@
 #include "phone/fs/file_system.h"
+#include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
 #include "platform/files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/phone_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,9 +65,19 @@ class FileSystemTest : public ::testing::Test {
         return names;
     }
 
+    // Runs `work` as a unit of the kernel's work, where lookups share what they found.
+    void InJob(std::function<void()> work) {
+        kernel_.RunInHelper(
+            [](void *job, void *) { (*static_cast<std::function<void()> *>(job))(); }, &work,
+            nullptr);
+        kernel_.RunUntilIdle();
+    }
+
     testing_support::TemporaryFolder folder_;
     phone::Trace trace_;
-    FileSystem files_{folder_.path(), trace_};
+    phone::VirtualClock clock_;
+    phone::Kernel kernel_{clock_};
+    FileSystem files_{folder_.path(), trace_, kernel_};
 };
 
 TEST_F(FileSystemTest, OpenFlagsDecideCreationTruncationAppendAndAccess) {
@@ -413,6 +428,76 @@ TEST_F(FileSystemTest, BlocksWrittenToSeveralFilesAtOnceArriveWholeWhateverIsHel
     }
 }
 
+// Held-back blocks were reported written when they were taken; when the host then refuses them
+// (here a file-size limit of the host, as a full card would), whatever sent them on its way, the
+// handle's next write, flush or close says so, and nothing is written after the hole.
+TEST_F(FileSystemTest, HeldBackWritesTheHostRefusesAreReportedByTheHandlesNextWriteFlushOrClose) {
+    struct Push {
+        const char *name;
+        std::function<void(int handle)> push;
+    };
+    const Push pushes[] = {
+        {"the reporting call", [](int) {}},
+        {"a look at the file",
+         [this](int) {
+             FSTATS stats{};
+             EXPECT_EQ(files_.Stats("4:\\big", &stats, nullptr), 0);
+             EXPECT_EQ(stats.size, 10000u);
+         }},
+        {"another file opened",
+         [this](int) {
+             unsigned err = 0;
+             files_.Close(files_.Open("4:\\other", 0x8101, &err), &err);
+         }},
+        {"a seek on the handle",
+         [this](int handle) { EXPECT_EQ(files_.Seek(handle, 0, FILE_SEEK_END, nullptr), 10000); }},
+    };
+    struct Report {
+        const char *name;
+        std::function<int(int handle, unsigned *err)> call;
+        int result;
+    };
+    const std::string large(64 * 1024, 'L');
+    const Report reports[] = {
+        {"write", [this](int h, unsigned *err) { return files_.Write(h, "more", 4, err); }, 0},
+        {"large write",
+         [&](int h, unsigned *err) {
+             return files_.Write(h, large.data(), static_cast<int>(large.size()), err);
+         },
+         0},
+        {"flush", [this](int h, unsigned *err) { return files_.Flush(h, err); }, -1},
+        {"close", [this](int h, unsigned *err) { return files_.Close(h, err); }, -1},
+    };
+    const std::string block(4096, 'b');
+    for (const Push &push : pushes) {
+        for (const Report &report : reports) {
+            // A small write that fits beside what is held back sends nothing, and so has
+            // nothing to tell.
+            if (&push == &pushes[0] && &report == &reports[0])
+                continue;
+            SCOPED_TRACE(std::string(push.name) + ", " + report.name);
+            fs::remove(Host("4/big"));
+            unsigned err = 0;
+            int handle = files_.Open("4:\\big", 0x8109, &err);
+            ASSERT_GE(handle, 0);
+            {
+                testing_support::FileSizeLimit limit(10000);
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_EQ(files_.Write(handle, block.data(), 4096, &err), 4096);
+                push.push(handle);
+                err = FILE_OK;
+                EXPECT_EQ(report.call(handle, &err), report.result);
+                EXPECT_EQ(err, FILE_ERROR_NO_SPACE);
+            }
+            // Told once: the handle goes on as the host lets it.
+            if (&report != &reports[3]) {
+                EXPECT_EQ(files_.Close(handle, &err), 0);
+            }
+            EXPECT_EQ(GetHost("4/big"), std::string(10000, 'b'));
+        }
+    }
+}
+
 TEST_F(FileSystemTest, QuotaShortensTheOverflowingWriteAndFreeSpaceFollowsUse) {
     PutHost("4/old", std::string(30, 'o'));
     files_.SetQuota(4, 100);
@@ -649,9 +734,11 @@ TEST_F(FileSystemTest, TraceNamesFilesOpenedAndChangedAsTheProgramWroteThem) {
                                     }));
 }
 
-// Each case looks paths up, so that the phone remembers whatever it remembers about them, has
-// the drive changed, by the phone or behind its back, and looks again: the next lookup, delete,
-// folder making and listing must see the change at once.
+// Each case looks paths up in a unit of the kernel's work, so that the phone remembers whatever
+// it remembers about them, has the drive changed and looks again: a change of the phone's own in
+// the same unit of work, and a change behind its back (made while the phone was not busy, the
+// only time anything outside it can be sure to act) before the next unit of work. The next
+// lookup, delete, folder making and listing must see the change at once.
 TEST_F(FileSystemTest, LookupsSeeAtOnceWhatChangedSinceTheLastOne) {
     // "folder", "missing", or the file's bytes, which its stats must agree with.
     auto look = [this](const char *path) -> std::string {
@@ -675,7 +762,7 @@ TEST_F(FileSystemTest, LookupsSeeAtOnceWhatChangedSinceTheLastOne) {
     };
     struct Case {
         const char *name;
-        std::function<void()> change;
+        std::function<void()> change; // by the phone when the name says so
         std::vector<std::pair<const char *, const char *>> looks; // path, what `look` gives
         std::vector<std::string> drive;                           // Names("4:\\*")
         std::function<void()> more = nullptr;                     // further checks
@@ -791,68 +878,165 @@ TEST_F(FileSystemTest, LookupsSeeAtOnceWhatChangedSinceTheLastOne) {
         PutHost("4/Hidden/old", "o");
         // No path looked at names "Hidden": the phone reaches it only through the link.
         fs::create_symlink("Hidden", Host("4/in"));
-        for (const auto &[path, seen] : c.looks)
-            look(path);
-        for (const char *path : {"4:\\file", "4:\\new", "4:\\Book\\a.url", "4:\\Book\\Sub\\x",
-                                 "4:\\Made\\", "4:\\Made\\in", "4:\\in\\new", "4:\\in\\old"})
-            look(path);
-        Names("4:\\*");
-        c.change();
-        for (const auto &[path, seen] : c.looks)
-            EXPECT_EQ(look(path), seen) << path;
-        std::vector<std::string> names;
-        for (const auto &name : Names("4:\\*"))
-            if (name != "Hidden" && name != "in")
-                names.push_back(name);
-        EXPECT_EQ(names, c.drive);
-        if (c.more)
-            c.more();
+        auto look_all = [&] {
+            for (const auto &[path, seen] : c.looks)
+                look(path);
+            for (const char *path : {"4:\\file", "4:\\new", "4:\\Book\\a.url", "4:\\Book\\Sub\\x",
+                                     "4:\\Made\\", "4:\\Made\\in", "4:\\in\\new", "4:\\in\\old"})
+                look(path);
+            Names("4:\\*");
+        };
+        auto check = [&] {
+            for (const auto &[path, seen] : c.looks)
+                EXPECT_EQ(look(path), seen) << path;
+            std::vector<std::string> names;
+            for (const auto &name : Names("4:\\*"))
+                if (name != "Hidden" && name != "in")
+                    names.push_back(name);
+            EXPECT_EQ(names, c.drive);
+            if (c.more)
+                c.more();
+        };
+        if (std::string(c.name).rfind("the phone ", 0) == 0) {
+            InJob([&] {
+                look_all();
+                c.change();
+                check();
+            });
+        } else {
+            InJob(look_all);
+            c.change();
+            InJob(check);
+        }
     }
 }
 
-// The phone forgets what it remembers when there is too much of it: more folders than it keeps,
-// more changes than the host queues for it. What it says afterwards is still what is there.
+// The phone forgets what it remembers when there is too much of it: more folders than it keeps
+// in one busy spell. What it says afterwards is still what is there.
 TEST_F(FileSystemTest, LookupsStayRightPastWhatThePhoneRemembers) {
-    unsigned err = 0;
     const int folders = 700;
-    for (int i = 0; i < folders; ++i) {
-        std::string folder = "4:\\d" + std::to_string(i);
-        ASSERT_EQ(files_.MakeFolder(folder, &err), 0);
-        int handle = files_.Open(folder + "\\f", 0x8101, &err);
-        ASSERT_GE(handle, 0);
-        files_.Write(handle, folder.data(), static_cast<int>(folder.size()), &err);
-        files_.Close(handle, &err);
-    }
     auto content = [](int i) { return "4:\\d" + std::to_string(i); };
-    for (int i = 0; i < folders; i += 7) {
-        EXPECT_EQ(ReadPhone("4:\\D" + std::to_string(i) + "\\F"), content(i));
-        FSTATS stats;
-        EXPECT_EQ(files_.Stats(content(i) + "\\missing", &stats, &err), -1);
-    }
+    InJob([&] {
+        unsigned err = 0;
+        for (int i = 0; i < folders; ++i) {
+            std::string folder = content(i);
+            ASSERT_EQ(files_.MakeFolder(folder, &err), 0);
+            int handle = files_.Open(folder + "\\f", 0x8101, &err);
+            ASSERT_GE(handle, 0);
+            files_.Write(handle, folder.data(), static_cast<int>(folder.size()), &err);
+            files_.Close(handle, &err);
+        }
+        for (int i = 0; i < folders; i += 7) {
+            EXPECT_EQ(ReadPhone("4:\\D" + std::to_string(i) + "\\F"), content(i));
+            FSTATS stats;
+            EXPECT_EQ(files_.Stats(content(i) + "\\missing", &stats, &err), -1);
+        }
+    });
     for (int i = 0; i < folders; i += 14) {
         PutHost("4/d" + std::to_string(i) + "/f", "changed");
         PutHost("4/d" + std::to_string(i) + "/missing", "");
     }
-    for (int i = 0; i < folders; i += 7) {
-        SCOPED_TRACE(i);
-        bool changed = i % 14 == 0;
-        EXPECT_EQ(ReadPhone("4:\\D" + std::to_string(i) + "\\F"), changed ? "changed" : content(i));
-        FSTATS stats;
-        EXPECT_EQ(files_.Stats(content(i) + "\\missing", &stats, &err), changed ? 0 : -1);
-    }
+    InJob([&] {
+        unsigned err = 0;
+        for (int i = 0; i < folders; i += 7) {
+            SCOPED_TRACE(i);
+            bool changed = i % 14 == 0;
+            EXPECT_EQ(ReadPhone("4:\\D" + std::to_string(i) + "\\F"),
+                      changed ? "changed" : content(i));
+            FSTATS stats;
+            EXPECT_EQ(files_.Stats(content(i) + "\\missing", &stats, &err), changed ? 0 : -1);
+        }
+    });
+}
 
-    // The host queues a bounded number of changes (16384 by default); past it everything is
-    // found again.
-    PutHost("4/many/a", "one");
-    EXPECT_EQ(ReadPhone("4:\\many\\n1"), "<error " + std::to_string(FILE_ERROR_NOT_FOUND) + ">");
-    for (int i = 0; i < 10000; ++i) {
-        fs::rename(Host("4/many/a"), Host("4/many/b"));
-        fs::rename(Host("4/many/b"), Host("4/many/a"));
-    }
-    fs::rename(Host("4/many/a"), Host("4/many/n1"));
-    EXPECT_EQ(ReadPhone("4:\\MANY\\N1"), "one");
-    EXPECT_EQ(files_.Delete("4:\\many\\a", &err), -1);
-    EXPECT_EQ(err, FILE_ERROR_NOT_FOUND);
+// While the phone is busy, its own changes are all that the memo of its lookups is told of: after
+// each change, every lookup in the same unit of work agrees with the host.
+TEST_F(FileSystemTest, WhileThePhoneIsBusyEveryLookupAfterItsOwnChangeAgreesWithTheHost) {
+    // What the host holds at a phone path, found as the phone must find it: each name in the
+    // exact spelling when it is there, else the first in byte order that differs only in case.
+    auto truth = [this](const std::string &path) -> std::string {
+        fs::path at = Host(std::string(1, path[0]));
+        std::string rest = path.substr(3);
+        for (size_t from = 0; from < rest.size();) {
+            size_t stop = rest.find('\\', from);
+            std::string name = rest.substr(from, stop == std::string::npos ? stop : stop - from);
+            from = stop == std::string::npos ? rest.size() : stop + 1;
+            if (name.empty())
+                continue;
+            if (!fs::is_directory(at))
+                return "missing";
+            std::vector<std::string> same;
+            for (const auto &entry : fs::directory_iterator(at)) {
+                std::string host = entry.path().filename().string();
+                if (host == name) {
+                    same.assign(1, host);
+                    break;
+                }
+                if (strcasecmp(host.c_str(), name.c_str()) == 0)
+                    same.push_back(host);
+            }
+            if (same.empty())
+                return "missing";
+            std::sort(same.begin(), same.end());
+            at /= same.front();
+        }
+        if (fs::is_directory(at))
+            return "folder";
+        std::ifstream in(at, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto look = [this](const std::string &path) -> std::string {
+        unsigned err = 0;
+        if (files_.IsFolder(path, &err) == 1)
+            return "folder";
+        if (err == FILE_ERROR_NOT_FOUND)
+            return "missing";
+        return ReadPhone(path);
+    };
+    auto create = [this](const char *path, const char *bytes) {
+        unsigned err = 0;
+        int handle = files_.Open(path, 0x8101, &err);
+        ASSERT_GE(handle, 0) << path;
+        files_.Write(handle, bytes, static_cast<int>(std::strlen(bytes)), &err);
+        EXPECT_EQ(files_.Close(handle, &err), 0);
+    };
+    auto ok = [](int result) { EXPECT_EQ(result, 0); };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"create a file", [&] { create("4:\\A\\new.txt", "n"); }},
+        {"create one that differs in case", [&] { create("4:\\a\\NEW.txt", "N"); }},
+        {"delete the exact spelling", [&] { ok(files_.Delete("4:\\A\\new.txt", nullptr)); }},
+        {"make a folder", [&] { ok(files_.MakeFolder("4:\\a\\Sub", nullptr)); }},
+        {"create in it", [&] { create("4:\\A\\SUB\\in", "i"); }},
+        {"move a file to another folder",
+         [&] { ok(files_.Move("4:\\a\\x", "4:\\b\\x", nullptr)); }},
+        {"change a file's case", [&] { ok(files_.Move("4:\\B\\x", "4:\\b\\X", nullptr)); }},
+        {"move a file over another", [&] { ok(files_.Move("4:\\b\\y", "4:\\B\\x", nullptr)); }},
+        {"move a folder", [&] { ok(files_.Move("4:\\a\\sub", "4:\\B\\Moved", nullptr)); }},
+        {"make a folder where one went", [&] { ok(files_.MakeFolder("4:\\A\\sub", nullptr)); }},
+        {"empty and remove a folder",
+         [&] {
+             ok(files_.Delete("4:\\b\\moved\\IN", nullptr));
+             ok(files_.RemoveFolder("4:\\B\\MOVED", nullptr));
+         }},
+        {"create where the folder was", [&] { create("4:\\b\\Moved", "m"); }},
+    };
+    const char *probes[] = {
+        "4:\\a\\new.txt",   "4:\\A\\NEW.TXT", "4:\\a\\NEW.txt", "4:\\a\\x",          "4:\\a\\sub",
+        "4:\\A\\Sub\\in",   "4:\\b\\x",       "4:\\B\\X",       "4:\\b\\y",          "4:\\b\\moved",
+        "4:\\b\\Moved\\IN", "4:\\B\\moved\\", "4:\\c",          "4:\\A\\sub\\in\\x",
+    };
+    PutHost("4/A/x", "x");
+    PutHost("4/b/y", "y");
+    InJob([&] {
+        for (const char *path : probes)
+            EXPECT_EQ(look(path), truth(path)) << "before anything, " << path;
+        for (const auto &[name, change] : changes) {
+            SCOPED_TRACE(name);
+            change();
+            for (const char *path : probes)
+                EXPECT_EQ(look(path), truth(path)) << path;
+        }
+    });
 }
 
 } // namespace

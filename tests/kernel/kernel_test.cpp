@@ -2,9 +2,10 @@
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 
+#include <chrono>
 #include <memory>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,6 +198,81 @@ TEST_F(KernelTest, TheEarliestTimerMovedLaterOrStoppedLetsTheOthersFireAtTheirTi
     kernel().RunUntil(phone().clock().Now() + 100);
     using Fired = std::vector<std::pair<GBSTMR *, uint64_t>>;
     EXPECT_EQ(TimerLog::fired, (Fired{{&fourth, 5}, {&third, 30}, {&first, 40}}));
+}
+
+// Outside work (a socket's bytes, a resolver's answer) that arrives at a moment of real time.
+class LateWork final : public phone::EventSource {
+  public:
+    LateWork(phone::Kernel &kernel, std::chrono::milliseconds after)
+        : kernel_(kernel), due_(std::chrono::steady_clock::now() + after) {
+        kernel_.AddEventSource(this);
+    }
+    ~LateWork() override { kernel_.RemoveEventSource(this); }
+    bool Poll(int timeout_ms) override {
+        if (arrived_)
+            return false;
+        std::this_thread::sleep_until(std::min(due_, std::chrono::steady_clock::now() +
+                                                         std::chrono::milliseconds(timeout_ms)));
+        if (std::chrono::steady_clock::now() < due_)
+            return false;
+        arrived_ = true;
+        kernel_.PostToInterface([this] { handled_ = true; });
+        return true;
+    }
+    bool AwaitsOutsideWork() const override { return !arrived_; }
+    bool handled() const { return handled_; }
+
+  private:
+    phone::Kernel &kernel_;
+    std::chrono::steady_clock::time_point due_;
+    bool arrived_ = false;
+    bool handled_ = false;
+};
+
+TEST_F(KernelTest, WhileOutsideWorkIsOnItsWayTheVirtualClockMovesOnlyWithRealTime) {
+    TimerLog::fired.clear();
+    TimerLog::clock = &phone().clock();
+    using std::chrono::milliseconds;
+    {
+        // A time-out far ahead of the work's arrival does not fire before the work.
+        GBSTMR timeout{};
+        fw_start_timer(&timeout, 5 * phone::kTicksPerSecond, TimerLog::Callback);
+        LateWork work(kernel(), milliseconds(400));
+        uint64_t start = phone().clock().Now();
+        auto real_start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(kernel().RunUntilCondition([&] { return work.handled(); },
+                                               start + 10 * phone::kTicksPerSecond));
+        auto real = std::chrono::steady_clock::now() - real_start;
+        EXPECT_TRUE(TimerLog::fired.empty());
+        EXPECT_EQ(fw_timer_running(&timeout), 1);
+        // Never ahead of real time (the phone's own timers in between are no reason to jump),
+        // and about the 400 ms waited.
+        uint64_t moved = phone().clock().Now() - start;
+        EXPECT_LE(moved,
+                  static_cast<uint64_t>(std::chrono::duration_cast<milliseconds>(real).count() *
+                                        phone::kTicksPerSecond / 1000));
+        EXPECT_GE(moved, 300 * phone::kTicksPerSecond / 1000);
+        fw_stop_timer(&timeout);
+    }
+    {
+        // Work that never comes: the time-out fires at its tick, once as much real time passed.
+        GBSTMR timeout{};
+        fw_start_timer(&timeout, 130, TimerLog::Callback); // 0.6 s
+        LateWork work(kernel(), milliseconds(3600 * 1000));
+        uint64_t start = phone().clock().Now();
+        auto real_start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(kernel().RunUntilCondition([&] { return !TimerLog::fired.empty(); },
+                                               start + 10 * phone::kTicksPerSecond));
+        EXPECT_GE(std::chrono::steady_clock::now() - real_start, milliseconds(600));
+        using Fired = std::vector<std::pair<GBSTMR *, uint64_t>>;
+        EXPECT_EQ(TimerLog::fired, (Fired{{&timeout, start + 130}}));
+    }
+    // With nothing on its way the clock jumps again, at no cost of real time.
+    TimerLog::fired.clear();
+    GBSTMR later{};
+    fw_start_timer(&later, 3600 * phone::kTicksPerSecond, TimerLog::Callback);
+    kernel().RunUntil(phone().clock().Now() + 3601 * phone::kTicksPerSecond);
+    EXPECT_EQ(TimerLog::fired.size(), 1u);
 }
 
 TEST_F(KernelTest, AWaitLooksAtTheClockOftenWhileWorkRunsAndEveryTimeThePhoneWaited) {

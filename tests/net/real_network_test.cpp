@@ -4,10 +4,13 @@
 #include "tests/net/net_fixture.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,6 +59,23 @@ class LoopbackTest : public net_testing::NetPhoneTest {
     void Settle(double seconds) {
         RunUntilReal([] { return false; }, seconds);
     }
+    // The virtual clock has moved no further than real time since the bound was made.
+    class RealTimeBound {
+      public:
+        explicit RealTimeBound(LoopbackTest &test)
+            : test_(test), tick_(test.Now()), real_(std::chrono::steady_clock::now()) {}
+        void Check() const {
+            auto real = std::chrono::steady_clock::now() - real_;
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(real).count();
+            EXPECT_LE(test_.Now() - tick_,
+                      static_cast<uint64_t>(ms) * phone::kTicksPerSecond / 1000 + 1);
+        }
+
+      private:
+        LoopbackTest &test_;
+        uint64_t tick_;
+        std::chrono::steady_clock::time_point real_;
+    };
     int Count(const std::string &event) { return CountOf(routed(), event); }
     bool TraceHas(const std::string &text) {
         for (const std::string &line : phone().trace().Lines("net"))
@@ -195,6 +215,99 @@ TEST_F(LoopbackTest, AConnectionOnWhichNothingMovesIsDropped) {
               (std::vector<std::string>{"create", "connected", "remote close", "close"}));
     EXPECT_EQ(ended - connected, static_cast<uint64_t>(kIdleSeconds * phone::kTicksPerSecond));
     EXPECT_TRUE(TraceHas("dropped: nothing moved for 2 s"));
+}
+
+// On the virtual clock, real work that comes late is waited for as a real clock would: the clock
+// moves no faster than real time meanwhile, so no time-out of the phone (connect, idle) or retry
+// of the program's resolver fires that would not have fired on a real clock. Each answer below
+// comes after more real time than the old grace before a jump, well within its time-out.
+TEST_F(LoopbackTest, LateBytesAreWaitedForNotDroppedAsIdle) {
+    LoopbackServer server;
+    server.Serve([&](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        LoopbackServer::WriteAll(fd, "late");
+        server.Read(fd); // until the phone closes
+    });
+    RecordingSocket socket;
+    Arm(socket, WireAddress(127, 0, 0, 1), server.port());
+    std::string body;
+    socket.on_data = [&](RecordingSocket &s) {
+        char buffer[64];
+        int n = s.Recv(buffer, sizeof buffer);
+        if (n > 0)
+            body.append(buffer, static_cast<size_t>(n));
+    };
+    RealTimeBound bound(*this);
+    InHelper([&] { socket.Create(); });
+    ASSERT_TRUE(kernel().RunUntilCondition([&] { return body == "late"; },
+                                           Now() + 60 * phone::kTicksPerSecond));
+    bound.Check();
+    EXPECT_FALSE(TraceHas("dropped"));
+    InHelper([&] { socket.Close(); });
+    server.Join();
+}
+
+TEST_F(LoopbackTest, ANameTheResolverAnswersLateIsWaitedForNotRetriedOutOfTries) {
+    // The hosts file is a pipe: the resolver's thread waits in it until the test writes.
+    const std::string hosts = phone().options().hosts_file;
+    ASSERT_EQ(::unlink(hosts.c_str()), 0);
+    ASSERT_EQ(::mkfifo(hosts.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < until) {
+            fd = ::open(hosts.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // once a reader is in
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd >= 0) {
+            const char line[] = "127.0.0.9 late.example\n";
+            EXPECT_EQ(::write(fd, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+            ::close(fd);
+        }
+    });
+    pelkan::DNRHandler registry;
+    pelkan::Log log;
+    RecordingDNR request;
+    request.log = &log;
+    RealTimeBound bound(*this);
+    // Two tries: a retry 5 s after the first "not ready" would be the last.
+    InHelper([&] { request.Start("late.example", 2); });
+    EXPECT_TRUE(kernel().RunUntilCondition([&] { return !request.outcomes.empty(); },
+                                           Now() + 60 * phone::kTicksPerSecond));
+    writer.join();
+    bound.Check();
+    EXPECT_EQ(request.outcomes, (std::vector<std::pair<int, int>>{{0, WireAddress(127, 0, 0, 9)}}));
+}
+
+TEST_F(LoopbackTest, AConnectionMadeLateIsWaitedForNotTimedOut) {
+    // A listener whose one-place queue is taken drops the phone's first attempt; the place is
+    // freed a little later, and the host's next attempt (about a second after the first) gets in.
+    LoopbackServer server(0);
+    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address = LoopbackServer::Loopback(server.port());
+    ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    pollfd made{filler, POLLOUT, 0};
+    ::poll(&made, 1, 1000);
+    RecordingSocket socket;
+    Arm(socket, WireAddress(127, 0, 0, 1), server.port());
+    bool connected = false;
+    socket.on_connected = [&](RecordingSocket &) { connected = true; };
+    RealTimeBound bound(*this);
+    InHelper([&] { socket.Create(); });
+    std::thread freer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.Serve([&](int) { server.Hold(); }); // takes the filler off the queue
+    });
+    EXPECT_TRUE(kernel().RunUntilCondition([&] { return connected || socket.handle == -1; },
+                                           Now() + 60 * phone::kTicksPerSecond));
+    freer.join();
+    bound.Check();
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(TraceHas("could not connect"));
+    InHelper([&] { socket.Close(); });
+    ::close(filler);
 }
 
 TEST_F(LoopbackTest, OneDataEventAtATimeAndThePeersEndOnlyAfterTheLastByte) {

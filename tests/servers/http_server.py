@@ -6,7 +6,8 @@ Usage: http_server.py --root DIR [--rules FILE] [--log FILE] [--port N]
 It serves the files under DIR with "Range: bytes=N-" support, prints "port N" on its first line
 of output once it listens, and appends every request it gets to the log file as a JSON line
 {"method", "path", "version", "headers": {name: value}}. The rules file (JSON, read again whenever
-it changes) maps a request path to what the server should do instead of the plain answer:
+its modification time, size or inode changes) maps a request path to what the server should do
+instead of the plain answer:
 
   status N           answer with that status and a short body ("location" goes with 3xx)
   location URL       the Location header
@@ -40,18 +41,34 @@ import time
 class Rules:
     def __init__(self, path):
         self.path = path
-        self.mtime = None
+        self.seen = None
+        # The file the rules were last read from stays open: while it does, no new file can be
+        # given its inode, so another inode always means another file.
+        self.held = None
         self.rules = {}
         self.lock = threading.Lock()
+
+    @staticmethod
+    def identity(status):
+        # Two changes within one tick of the file system's clock leave the same modification
+        # time; a file replaced by a rename still has another inode.
+        return (status.st_dev, status.st_ino, status.st_mtime_ns, status.st_size)
 
     def get(self, request_path):
         with self.lock:
             if self.path and os.path.exists(self.path):
-                mtime = os.stat(self.path).st_mtime_ns
-                if mtime != self.mtime:
-                    with open(self.path) as f:
-                        self.rules = json.load(f)
-                    self.mtime = mtime
+                if self.identity(os.stat(self.path)) != self.seen:
+                    f = open(self.path, "rb")
+                    try:
+                        self.rules = json.loads(f.read().decode())
+                    except BaseException:
+                        f.close()
+                        raise
+                    # What was read is what this file held, whatever came since.
+                    self.seen = self.identity(os.fstat(f.fileno()))
+                    if self.held:
+                        self.held.close()
+                    self.held = f
             return self.rules.get(request_path, {})
 
 
