@@ -12,6 +12,8 @@ endif()
 add_library(phone STATIC ${PHONE_SOURCES})
 target_include_directories(phone PUBLIC ${SOURCE_ROOT})
 target_compile_definitions(phone PRIVATE PHONE_SOURCE_DIR="${SOURCE_ROOT}")
+# Host files of 2 GiB and more, and 64-bit inode numbers, on 32-bit hosts too.
+target_compile_definitions(phone PUBLIC _FILE_OFFSET_BITS=64)
 target_link_libraries(phone PUBLIC ${CMAKE_DL_LIBS} pthread)
 # What the phone needs beyond the C++ library: libpng (and zlib under it) for pictures and
 # screenshots, FreeType for the texts on the screen.
