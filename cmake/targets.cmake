@@ -12,6 +12,8 @@ endif()
 add_library(phone STATIC ${PHONE_SOURCES})
 target_include_directories(phone PUBLIC ${SOURCE_ROOT})
 target_compile_definitions(phone PRIVATE PHONE_SOURCE_DIR="${SOURCE_ROOT}")
+# Host files of 2 GiB and more, and 64-bit inode numbers, on 32-bit hosts too.
+target_compile_definitions(phone PUBLIC _FILE_OFFSET_BITS=64)
 target_link_libraries(phone PUBLIC ${CMAKE_DL_LIBS} pthread)
 # What the phone needs beyond the C++ library: libpng (and zlib under it) for pictures and
 # screenshots, FreeType for the texts on the screen.
@@ -31,19 +33,7 @@ function(add_phone_executable name)
 endfunction()
 
 # ---- the programs ----------------------------------------------------------------------------
-# Program code follows the firmware's model: no exceptions, no RTTI, no standard containers.
-set(PROGRAM_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -fvisibility=hidden)
-
-# Pelkan's layers, bottom to top (scripts/check-layers keeps their includes pointing down).
-set(PELKAN_LAYERS common net http download ui core)
-set(PELKAN_SOURCES)
-foreach(layer ${PELKAN_LAYERS})
-  file(GLOB layer_sources CONFIGURE_DEPENDS ${SOURCE_ROOT}/${layer}/*.cpp)
-  list(APPEND PELKAN_SOURCES ${layer_sources})
-endforeach()
-# The entry and the allocator hooks belong to the image only: tests have their own main and heap.
-set(PELKAN_IMAGE_SOURCES ${SOURCE_ROOT}/core/main.cpp ${SOURCE_ROOT}/core/runtime.cpp)
-list(REMOVE_ITEM PELKAN_SOURCES ${PELKAN_IMAGE_SOURCES})
+include(${SOURCE_ROOT}/cmake/program_sources.cmake)
 
 # Compiled once, position-independent, for the image and for everything that links the program.
 add_library(pelkan_objects OBJECT ${PELKAN_SOURCES})
@@ -53,11 +43,6 @@ set_target_properties(pelkan_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(pelkan STATIC $<TARGET_OBJECTS:pelkan_objects>)
 target_include_directories(pelkan PUBLIC ${SOURCE_ROOT})
 
-# The weather program's layers, bottom to top: configuration, connection, parser, display (its
-# entry, weather/main.cpp, is the top and belongs to the image only).
-set(WEATHER_SOURCES ${SOURCE_ROOT}/weather/config.cpp ${SOURCE_ROOT}/weather/connection.cpp
-  ${SOURCE_ROOT}/weather/parser.cpp ${SOURCE_ROOT}/weather/display.cpp)
-set(WEATHER_IMAGE_SOURCES ${SOURCE_ROOT}/weather/main.cpp)
 add_library(weather_objects OBJECT ${WEATHER_SOURCES})
 target_include_directories(weather_objects PUBLIC ${SOURCE_ROOT})
 target_compile_options(weather_objects PRIVATE ${PROGRAM_FLAGS})

@@ -180,7 +180,8 @@ void PelkanDaemon::ProcessDNR(int request_id) {
 void PelkanDaemon::DrawIdleIcon() {
     if (CFG_SHOW_IDLE_ICON == 0)
         return;
-    CSM_RAM *idle = fw_find_process(fw_process_root()->idle_process_id);
+    // The idle screen's record is longer than a program's: its GUI follows the common part.
+    auto *idle = reinterpret_cast<IDLE_CSM *>(fw_find_process(fw_process_root()->idle_process_id));
     if (idle == nullptr)
         return;
     if (!fw_gui_is_top(idle->gui_id))

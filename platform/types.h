@@ -1,5 +1,7 @@
 // Records that the firmware and the programs share. In-memory records keep the firmware's field
-// order; pointers are as wide as the host's, so only records stored in files are checked by size.
+// order; pointers are as wide as the host's, so on the host only records stored in files are
+// checked by size. device/record_layouts.cpp checks every size and offset the phone states, where
+// pointers are 32 bits wide.
 #pragma once
 
 #include <stddef.h>
@@ -57,7 +59,8 @@ struct CSM_DESC {
     void *owner; // back-pointer to the program's process object
 };
 
-// The process record that the firmware allocates for a running process.
+// The process record that the firmware allocates for a running process (40 bytes on the phone);
+// a process asks for a longer one (CSM_DESC.datasize) to keep its own words after it.
 struct CSM_RAM {
     CSM_RAM *next;
     CSM_RAM *prev;
@@ -67,7 +70,16 @@ struct CSM_RAM {
     int unk1;
     int unk2;
     void *gui_ll_first; // the process's GUIs, as the firmware keeps them
-    int gui_id;         // the GUI the process shows (the idle screen keeps its own here)
+    void *gui_ll_last;
+    int unk3;
+};
+
+// The idle screen's process record (CSM_ROOT.idle_process_id names the process): the GUI it shows
+// is the word at byte 44 on the phone.
+struct IDLE_CSM {
+    CSM_RAM csm;
+    int reserved;
+    int gui_id;
 };
 
 #define CSM_STATE_CLOSE -3

@@ -24,11 +24,13 @@ constexpr int SOFTKEY_CANCEL = 0xFF0;
 
 char kOkLabel[] = "OK";
 
+// Text addresses go into the records when the dialog opens (URLInput::Show), not in their
+// initialisers: the phone's loader calls main and runs no static constructors.
 SOFTKEY_DESC urlinput_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                    {SOFTKEY_RIGHT, text_word(kOkLabel)},
+                                    {SOFTKEY_RIGHT, TEXT_NONE},
                                     {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
 const SOFTKEYSTAB urlinput_softkeystab = {urlinput_softkeys, 0};
-const SOFTKEY_DESC urlinput_ok = {SOFTKEY_OK, text_word(kOkLabel)};
+SOFTKEY_DESC urlinput_ok = {SOFTKEY_OK, TEXT_NONE};
 SOFTKEY_DESC urlinput_cancel = {SOFTKEY_CANCEL, TEXT_NONE};
 HEADER_DESC urlinput_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
 
@@ -99,6 +101,8 @@ void URLInput::Show(char *url, char *referer) {
     patch_header(&urlinput_header, menu_icon(ICON_NEW), text_word(lang_text(LANG_NEW_DOWNLOAD)));
     patch_input(&urlinput_desc);
     urlinput_softkeys[0].label = text_word(lang_text(LANG_CANCEL));
+    urlinput_softkeys[1].label = text_word(kOkLabel);
+    urlinput_ok.label = text_word(kOkLabel);
     fw_create_input_dialog(&urlinput_desc, &urlinput_header, queue, DIALOG_FREES_QUEUE, this);
 }
 

@@ -52,8 +52,9 @@ void create_connect(void *, void *) {
 }
 
 void send_req(void *, void *) {
-    snprintf(req_buf, sizeof req_buf, "GET /xml/%i_1.xml HTTP/1.0\r\nHost: %s\r\n\r\n", TID,
-             kInformerHost);
+    // int32_t is long with the phone's toolchain: the conversion wants an int.
+    snprintf(req_buf, sizeof req_buf, "GET /xml/%i_1.xml HTTP/1.0\r\nHost: %s\r\n\r\n",
+             static_cast<int>(TID), kInformerHost);
     fw_send(sock, req_buf, static_cast<int>(strlen(req_buf)), 0);
     connect_state = 2;
 }

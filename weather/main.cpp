@@ -24,6 +24,8 @@ struct MAIN_CSM {
     CSM_RAM csm;
     int gui_id;
 };
+// On the phone, the 44 bytes the descriptor asks the firmware for.
+static_assert(sizeof(void *) != 4 || sizeof(MAIN_CSM) == 44);
 
 const int minus11 = -11;
 uint16_t maincsm_name_body[140];

@@ -52,7 +52,8 @@ class IdleScreen::IdleGui : public Gui {
     GUI_ITEM_DATA item_data_{};
 };
 
-IdleScreen::IdleScreen(Phone &phone) : PhoneProcess(phone.kernel(), u"Idle"), phone_(phone) {
+IdleScreen::IdleScreen(Phone &phone)
+    : PhoneProcess(phone.kernel(), u"Idle", sizeof(IDLE_CSM)), phone_(phone) {
     timer_.owner = this;
 }
 
@@ -72,7 +73,7 @@ void IdleScreen::OnCreate(CSM_RAM *record) {
     // could have painted on the idle screen, and processes started with the phone get no message
     // they did not cause.
     creating_ = true;
-    record->gui_id = gui_id_ = phone_.guis().Add(std::move(gui));
+    reinterpret_cast<IDLE_CSM *>(record)->gui_id = gui_id_ = phone_.guis().Add(std::move(gui));
     creating_ = false;
     phone_.kernel().StartTimer(&timer_.timer, kRedrawTicks, OnTimer);
 }

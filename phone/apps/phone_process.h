@@ -13,7 +13,8 @@ class Kernel;
 
 class PhoneProcess {
   public:
-    PhoneProcess(Kernel &kernel, const std::u16string &name);
+    // `record_size`: the bytes of the process record, for a process that keeps words after it.
+    PhoneProcess(Kernel &kernel, const std::u16string &name, int record_size = sizeof(CSM_RAM));
     virtual ~PhoneProcess() = default;
     PhoneProcess(const PhoneProcess &) = delete;
     PhoneProcess &operator=(const PhoneProcess &) = delete;

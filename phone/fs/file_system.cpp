@@ -234,7 +234,9 @@ struct Search {
 };
 
 uint32_t ClampedSize(off_t size) {
-    return size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(size);
+    // Compared as 64-bit: where off_t is 32 bits wide, UINT32_MAX cast to it would be -1.
+    return static_cast<int64_t>(size) > int64_t{UINT32_MAX} ? UINT32_MAX
+                                                            : static_cast<uint32_t>(size);
 }
 
 std::string Hex(unsigned value) {

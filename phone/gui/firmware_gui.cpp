@@ -14,10 +14,12 @@ namespace phone {
 namespace {
 
 // Values below this are firmware text numbers, never addresses: no program text lives there.
-constexpr intptr_t kLowestAddress = 0x10000;
+constexpr uintptr_t kLowestAddress = 0x10000;
 
 bool IsFirmwareId(intptr_t word) {
-    return word < kLowestAddress || (word >= 0x7FFF0000 && word <= 0x7FFFFFFF);
+    // As an address: where pointers are 32 bits wide, texts from 0x80000000 up are negative words.
+    auto value = static_cast<uintptr_t>(word);
+    return value < kLowestAddress || (value >= 0x7FFF0000 && value <= 0x7FFFFFFF);
 }
 
 } // namespace

@@ -177,6 +177,30 @@ TEST_F(FileSystemTest, HandlesAreSmallReusedAndCheckedAndStatsDescribeEntries) {
     EXPECT_EQ(err, FILE_ERROR_NOT_FOUND);
 }
 
+TEST_F(FileSystemTest, FilesOfFourGigabytesAndMoreAreSeenWithTheirSizeClamped) {
+    // Sparse files: they take no room. Where the host's off_t is narrow, files past 2 GiB must
+    // still be opened and measured.
+    struct Case {
+        const char *name;
+        uint64_t bytes;
+        uint32_t size;
+    } cases[] = {
+        {"three", 3ull << 30, 3u << 30},
+        {"four", (4ull << 30) - 1, UINT32_MAX},
+        {"five", 5ull << 30, UINT32_MAX},
+    };
+    for (const Case &c : cases) {
+        PutHost(std::string("4/") + c.name, "");
+        ASSERT_EQ(truncate(Host(std::string("4/") + c.name).c_str(), static_cast<off_t>(c.bytes)),
+                  0);
+        unsigned err = 0;
+        FSTATS stats{};
+        EXPECT_EQ(files_.Stats(std::string("4:\\") + c.name, &stats, &err), 0) << c.name;
+        EXPECT_EQ(stats.size, c.size) << c.name;
+        EXPECT_EQ(ReadPhone(std::string("4:\\") + c.name), std::string(4096, '\0')) << c.name;
+    }
+}
+
 TEST_F(FileSystemTest, PathsCollapseSeparatorsAndRejectMalformedForms) {
     PutHost("4/ZBin/etc/Pelkan.bcfg", "cfg");
     struct Case {

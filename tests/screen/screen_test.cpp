@@ -25,7 +25,7 @@ using testing_support::TestProcess;
 
 // Paints an icon on the idle screen the way a program's daemon does, through services only.
 void PaintIdleIcon(const char *icon, int x, int y) {
-    CSM_RAM *idle = fw_find_process(fw_process_root()->idle_process_id);
+    auto *idle = reinterpret_cast<IDLE_CSM *>(fw_find_process(fw_process_root()->idle_process_id));
     if (idle == nullptr || !fw_gui_is_top(idle->gui_id))
         return;
     GUI *top = fw_top_gui();
@@ -142,8 +142,10 @@ TEST_F(ScreenTest, ARewrittenPictureIsReadAgain) {
 
 TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
     CSM_ROOT *root = fw_process_root();
-    CSM_RAM *idle = fw_find_process(root->idle_process_id);
+    auto *idle = reinterpret_cast<IDLE_CSM *>(fw_find_process(root->idle_process_id));
     ASSERT_NE(idle, nullptr);
+    // The record is long enough for the idle screen's own words.
+    EXPECT_GE(idle->csm.constr->datasize, static_cast<int>(sizeof(IDLE_CSM)));
     EXPECT_NE(idle->gui_id, 0);
     EXPECT_EQ(fw_gui_is_top(idle->gui_id), 1);
     EXPECT_EQ(fw_gui_is_top(idle->gui_id + 1), 0);
@@ -174,7 +176,7 @@ TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
     EXPECT_NE(ScreenAt(11, 101), MakePixel(255, 0, 0));
 
     // Another GUI on top: the idle screen no longer has the focus.
-    int probe = phone().guis().Add(Probe(idle->id));
+    int probe = phone().guis().Add(Probe(idle->csm.id));
     EXPECT_EQ(fw_gui_is_top(idle->gui_id), 0);
     EXPECT_EQ(fw_gui_is_top(probe), 1);
     EXPECT_EQ(fw_gui_item_data(fw_top_gui(), 2), nullptr);
