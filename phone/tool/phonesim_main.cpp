@@ -1,20 +1,26 @@
-// phonesim: the phone on Linux, headless, from a script, or in a window.
+// phonesim: the phone on Linux, headless, from a script or at a prompt.
 #include "phone/phone.h"
+#include "phone/tool/prompt.h"
 #include "phone/tool/script.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+std::atomic<phone::Kernel *> running_kernel{nullptr};
+volatile std::sig_atomic_t interrupted = 0;
 
 void RequestStop(int) {
-    stop_requested = 1;
+    interrupted = 1;
+    if (phone::Kernel *kernel = running_kernel.load())
+        kernel->RequestStop();
 }
 
 void PrintHelp() {
@@ -31,6 +37,9 @@ void PrintHelp() {
         "  --headless        no window; the screen is still rendered for `shot`/`screen`\n"
         "  --script FILE|-   run the commands of FILE (or standard input), then stop\n"
         "  --help            this text\n\n"
+        "Without --script, with standard input a terminal, phonesim reads the commands one\n"
+        "by one at a `phone> ` prompt (`help` lists them) while the phone runs between\n"
+        "them; --script - reads them from standard input without a prompt.\n\n"
         "Script commands, one a line, # starts a comment:\n");
     for (const auto &line : phone::ScriptRunner::HelpLines())
         std::printf("  %s\n", line.c_str());
@@ -44,11 +53,53 @@ bool ParseScreen(const char *text, int &width, int &height) {
            height >= 64 && width <= 2048 && height <= 2048;
 }
 
+// What the phone does between boot and switch-off.
+struct Session {
+    phone::PhoneOptions options;
+    std::string script; // a path, "-" for standard input, empty for none
+    std::istream *script_input = nullptr;
+};
+
+// Boots the phone on the calling thread, runs the session and reports the faults; the phone
+// switches off (its programs saving their state) as this returns. The exit status.
+int RunPhone(const Session &session) {
+    phone::Phone phone(session.options);
+    phone::ScriptRunner runner(phone);
+    phone::Kernel &kernel = phone.kernel();
+    running_kernel = &kernel;
+    if (interrupted)
+        kernel.RequestStop();
+
+    int status = 0;
+    if (session.script_input) {
+        std::string error;
+        if (!runner.RunScript(*session.script_input, error)) {
+            std::fprintf(stderr, "phonesim: %s\n", error.c_str());
+            status = 1;
+        }
+    } else if (isatty(STDIN_FILENO)) {
+        phone::Prompt prompt(phone, runner, STDIN_FILENO, stdout);
+        if (prompt.Run() > 0)
+            status = 1;
+    } else {
+        std::fprintf(stderr, "phonesim: no script, and standard input is not a terminal: the "
+                             "phone runs until it is stopped (Ctrl-C)\n");
+        while (!kernel.stop_requested())
+            kernel.RunUntil(phone.clock().Now() + phone::kTicksPerSecond / 4);
+    }
+    for (const auto &fault : kernel.faults()) {
+        std::fprintf(stderr, "phonesim: fault: %s\n", fault.c_str());
+        if (status == 0)
+            status = 2;
+    }
+    running_kernel = nullptr;
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    phone::PhoneOptions options;
-    std::string script;
+    Session session;
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -59,6 +110,7 @@ int main(int argc, char **argv) {
             }
             return argv[++i];
         };
+        phone::PhoneOptions &options = session.options;
         if (argument == "--help" || argument == "-h") {
             PrintHelp();
             return 0;
@@ -86,45 +138,26 @@ int main(int argc, char **argv) {
         } else if (argument == "--headless") {
             headless = true;
         } else if (argument == "--script") {
-            script = value("--script");
+            session.script = value("--script");
         } else {
             std::fprintf(stderr, "phonesim: unknown option %s (see --help)\n", argument.c_str());
             return 1;
         }
     }
-    (void)headless;
+    std::ifstream script_file;
+    if (session.script == "-") {
+        session.script_input = &std::cin;
+    } else if (!session.script.empty()) {
+        script_file.open(session.script);
+        if (!script_file) {
+            std::fprintf(stderr, "phonesim: cannot read the script %s\n", session.script.c_str());
+            return 1;
+        }
+        session.script_input = &script_file;
+    }
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
 
-    phone::Phone phone(options);
-    phone::ScriptRunner runner(phone);
-    int status = 0;
-    if (!script.empty()) {
-        std::string error;
-        bool ok;
-        if (script == "-") {
-            ok = runner.RunScript(std::cin, error);
-        } else {
-            std::ifstream in(script);
-            if (!in) {
-                std::fprintf(stderr, "phonesim: cannot read the script %s\n", script.c_str());
-                return 1;
-            }
-            ok = runner.RunScript(in, error);
-        }
-        if (!ok) {
-            std::fprintf(stderr, "phonesim: %s\n", error.c_str());
-            status = 1;
-        }
-    } else {
-        // No script: the phone runs until it is told to stop.
-        while (!stop_requested)
-            phone.kernel().RunUntil(phone.clock().Now() + phone::kTicksPerSecond / 4);
-    }
-    for (const auto &fault : phone.kernel().faults()) {
-        std::fprintf(stderr, "phonesim: fault: %s\n", fault.c_str());
-        if (status == 0)
-            status = 2;
-    }
-    return status;
+    (void)headless;
+    return RunPhone(session);
 }

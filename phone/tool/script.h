@@ -41,7 +41,8 @@ class ScriptRunner {
 
     // Runs one line; false (with the reason) when the command failed.
     bool RunLine(const std::string &line, std::string &error);
-    // Runs every line until one fails or `quit`; false when one failed, with the reason and line.
+    // Runs every line until one fails, `quit` or a stop request; false when one failed, with the
+    // reason and line.
     bool RunScript(std::istream &in, std::string &error);
     bool quit_requested() const { return quit_; }
 
