@@ -1,7 +1,9 @@
-// phonesim: the phone on Linux, headless, from a script or at a prompt.
+// phonesim: the phone on Linux, headless, from a script, at a prompt, or in a window.
 #include "phone/phone.h"
 #include "phone/tool/prompt.h"
 #include "phone/tool/script.h"
+#include "phone/window/phone_window.h"
+#include "phone/window/window_link.h"
 
 #include <atomic>
 #include <csignal>
@@ -9,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -26,7 +30,7 @@ void RequestStop(int) {
 void PrintHelp() {
     std::printf(
         "usage: phonesim [--root DIR] [--screen WxH] [--clock real|virtual] [--net local|real]\n"
-        "                [--headless] [--script FILE|-]\n\n"
+        "                [--headless] [--scale N] [--script FILE|-]\n\n"
         "  --root DIR        the phone's drives live in DIR/0, DIR/4, ... (default ./phone)\n"
         "  --screen WxH      screen size in pixels (default 240x320)\n"
         "  --clock KIND      real time (default), or a virtual clock that jumps to the\n"
@@ -35,8 +39,14 @@ void PrintHelp() {
         "                    address map, names only from the host table and the hosts\n"
         "                    file; real: the machine's network and name servers\n"
         "  --headless        no window; the screen is still rendered for `shot`/`screen`\n"
+        "  --scale N         the window shows each pixel of the screen N x N (default 2)\n"
         "  --script FILE|-   run the commands of FILE (or standard input), then stop\n"
         "  --help            this text\n\n"
+        "Without --headless, when there is a display, the phone opens a window: its screen\n"
+        "with a keypad beside it. Keys: the arrows; Enter the centre key; F1 and F2 the soft\n"
+        "keys; F3 the green key; F4 and Escape the red one; 0-9, * and #. Hold a key for a\n"
+        "second for a long press, or click the drawn keys. Closing the window stops the\n"
+        "phone as `quit` does.\n\n"
         "Without --script, with standard input a terminal, phonesim reads the commands one\n"
         "by one at a `phone> ` prompt (`help` lists them) while the phone runs between\n"
         "them; --script - reads them from standard input without a prompt.\n\n"
@@ -62,9 +72,12 @@ struct Session {
 
 // Boots the phone on the calling thread, runs the session and reports the faults; the phone
 // switches off (its programs saving their state) as this returns. The exit status.
-int RunPhone(const Session &session) {
+int RunPhone(const Session &session, phone::WindowLink *link) {
     phone::Phone phone(session.options);
     phone::ScriptRunner runner(phone);
+    std::optional<phone::WindowFeed> feed;
+    if (link)
+        feed.emplace(phone, *link);
     phone::Kernel &kernel = phone.kernel();
     running_kernel = &kernel;
     if (interrupted)
@@ -82,8 +95,10 @@ int RunPhone(const Session &session) {
         if (prompt.Run() > 0)
             status = 1;
     } else {
-        std::fprintf(stderr, "phonesim: no script, and standard input is not a terminal: the "
-                             "phone runs until it is stopped (Ctrl-C)\n");
+        std::fprintf(stderr,
+                     "phonesim: no script, and standard input is not a terminal: the "
+                     "phone runs until it is stopped (Ctrl-C%s)\n",
+                     link ? ", or closing its window" : "");
         while (!kernel.stop_requested())
             kernel.RunUntil(phone.clock().Now() + phone::kTicksPerSecond / 4);
     }
@@ -101,6 +116,7 @@ int RunPhone(const Session &session) {
 int main(int argc, char **argv) {
     Session session;
     bool headless = false;
+    int scale = 2;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         auto value = [&](const char *name) -> const char * {
@@ -137,6 +153,13 @@ int main(int argc, char **argv) {
             options.net = kind == "real" ? phone::NetKind::Real : phone::NetKind::Local;
         } else if (argument == "--headless") {
             headless = true;
+        } else if (argument == "--scale") {
+            char tail = 0;
+            if (std::sscanf(value("--scale"), "%d%c", &scale, &tail) != 1 || scale < 1 ||
+                scale > 8) {
+                std::fprintf(stderr, "phonesim: --scale takes a whole number from 1 to 8\n");
+                return 1;
+            }
         } else if (argument == "--script") {
             session.script = value("--script");
         } else {
@@ -158,6 +181,29 @@ int main(int argc, char **argv) {
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
 
-    (void)headless;
-    return RunPhone(session);
+    std::unique_ptr<phone::PhoneWindow> window;
+    if (!headless) {
+        std::string why;
+        window = phone::PhoneWindow::Open(session.options.screen_width,
+                                          session.options.screen_height, scale, why);
+        if (!window)
+            std::fprintf(stderr, "phonesim: running headless: %s\n", why.c_str());
+    }
+    if (!window)
+        return RunPhone(session, nullptr);
+
+    // The window keeps the program's main thread, as windowing systems want; the phone, and so
+    // every program on it, runs on a thread of its own.
+    phone::WindowLink link;
+    window->Attach(link);
+    int status = 0;
+    std::thread phone_thread([&] {
+        status = RunPhone(session, &link);
+        link.PhoneStopped();
+    });
+    window->Run(link);
+    phone_thread.join();
+    window.reset();
+    SDL_Quit();
+    return status;
 }
