@@ -3,6 +3,7 @@
 #include "phone/tool/prompt.h"
 #include "phone/tool/script.h"
 #include "phone/window/phone_window.h"
+#include "phone/window/sdl_sound.h"
 #include "phone/window/window_link.h"
 
 #include <atomic>
@@ -46,7 +47,7 @@ void PrintHelp() {
         "with a keypad beside it. Keys: the arrows; Enter the centre key; F1 and F2 the soft\n"
         "keys; F3 the green key; F4 and Escape the red one; 0-9, * and #. Hold a key for a\n"
         "second for a long press, or click the drawn keys. Closing the window stops the\n"
-        "phone as `quit` does.\n\n"
+        "phone as `quit` does. Sounds play through the computer's loudspeaker.\n\n"
         "Without --script, with standard input a terminal, phonesim reads the commands one\n"
         "by one at a `phone> ` prompt (`help` lists them) while the phone runs between\n"
         "them; --script - reads them from standard input without a prompt.\n\n"
@@ -72,12 +73,13 @@ struct Session {
 
 // Boots the phone on the calling thread, runs the session and reports the faults; the phone
 // switches off (its programs saving their state) as this returns. The exit status.
-int RunPhone(const Session &session, phone::WindowLink *link) {
+int RunPhone(const Session &session, phone::WindowLink *link, phone::SoundOutput *loudspeaker) {
     phone::Phone phone(session.options);
     phone::ScriptRunner runner(phone);
     std::optional<phone::WindowFeed> feed;
     if (link)
         feed.emplace(phone, *link);
+    phone.apps().sound_player().SetOutput(loudspeaker);
     phone::Kernel &kernel = phone.kernel();
     running_kernel = &kernel;
     if (interrupted)
@@ -190,19 +192,26 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "phonesim: running headless: %s\n", why.c_str());
     }
     if (!window)
-        return RunPhone(session, nullptr);
+        return RunPhone(session, nullptr, nullptr);
 
+    std::string why;
+    std::unique_ptr<phone::SdlSound> loudspeaker = phone::SdlSound::Open(why);
+    if (loudspeaker)
+        loudspeaker->Start();
+    else
+        std::fprintf(stderr, "phonesim: no sound: %s\n", why.c_str());
     // The window keeps the program's main thread, as windowing systems want; the phone, and so
     // every program on it, runs on a thread of its own.
     phone::WindowLink link;
     window->Attach(link);
     int status = 0;
     std::thread phone_thread([&] {
-        status = RunPhone(session, &link);
+        status = RunPhone(session, &link, loudspeaker.get());
         link.PhoneStopped();
     });
     window->Run(link);
     phone_thread.join();
+    loudspeaker.reset();
     window.reset();
     SDL_Quit();
     return status;
