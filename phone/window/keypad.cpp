@@ -3,6 +3,9 @@
 #include "phone/screen/shapes.h"
 #include "platform/gui.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace phone {
 
 namespace {
@@ -19,7 +22,6 @@ constexpr int kDigitSize = 15;
 constexpr int kHintSize = 8;
 constexpr int kFooterHeight = 22;
 
-constexpr Pixel kPanel = MakePixel(36, 38, 44);
 constexpr Pixel kKey = MakePixel(72, 76, 86);
 constexpr Pixel kNavigation = MakePixel(58, 62, 72);
 constexpr Pixel kGreen = MakePixel(40, 150, 72);
@@ -37,8 +39,12 @@ Pixel Lighter(Pixel face) {
 
 } // namespace
 
-Keypad::Keypad(int left, int screen_height, int scale) : left_(left), scale_(scale) {
-    auto at = [scale](int units) { return units * scale; };
+Keypad::Keypad(int left, int screen_height, int scale) : left_(left) {
+    const int design_height = kMargin + kIndicatorHeight + kGap + 2 + 7 * (kKeyHeight + kGap) +
+                              kBlockGap - kGap + kFooterHeight;
+    unit_ = std::max(1.0f, std::min(static_cast<float>(scale),
+                                    static_cast<float>(screen_height) / design_height));
+    auto at = [this](int units) { return At(units); };
     width_ = at(kMargin * 2 + kKeyWidth * 3 + kGap * 2);
     vibration_ = Rect{left + at(kMargin), at(kMargin), left + width_ - at(kMargin),
                       at(kMargin + kIndicatorHeight)};
@@ -86,6 +92,10 @@ Keypad::Keypad(int left, int screen_height, int scale) : left_(left), scale_(sca
     height_ = std::max(screen_height, at(top + kFooterHeight));
 }
 
+int Keypad::At(int units) const {
+    return static_cast<int>(std::lround(static_cast<float>(units) * unit_));
+}
+
 int Keypad::KeyAt(int x, int y) const {
     for (const KeypadKey &key : keys_)
         if (x >= key.area.left && x < key.area.right && y >= key.area.top && y < key.area.bottom)
@@ -95,14 +105,14 @@ int Keypad::KeyAt(int x, int y) const {
 
 void Keypad::Draw(Bitmap &window, TextRenderer &text, const std::set<int> &pressed,
                   bool vibrating) const {
-    window.Fill(Rect{left_, 0, left_ + width_, window.height()}, kPanel);
-    const float radius = 5.0f * static_cast<float>(scale_);
+    window.Fill(Rect{left_, 0, left_ + width_, window.height()}, kKeypadPanel);
+    const float radius = 5.0f * unit_;
     FillRoundedRect(window, static_cast<float>(vibration_.left), static_cast<float>(vibration_.top),
                     static_cast<float>(vibration_.right), static_cast<float>(vibration_.bottom),
                     radius * 2, vibrating ? kIndicatorOn : kIndicatorOff);
     const std::u16string indicator = vibrating ? u"VIBRATING" : u"vibration";
-    int size = kHintSize * scale_ + scale_;
-    int baseline = vibration_.top + (vibration_.height() + text.Ascent(size)) / 2 - scale_;
+    int size = At(kHintSize + 1);
+    int baseline = vibration_.top + (vibration_.height() + text.Ascent(size)) / 2 - At(1);
     FontWeight weight = vibrating ? FontWeight::Bold : FontWeight::Regular;
     text.Draw(window,
               vibration_.left + (vibration_.width() - text.Measure(indicator, size, weight)) / 2,
@@ -110,7 +120,7 @@ void Keypad::Draw(Bitmap &window, TextRenderer &text, const std::set<int> &press
     for (const KeypadKey &key : keys_)
         DrawKey(window, text, key, pressed.count(key.code) != 0);
     const std::u16string footer = u"hold a key 1 s for a long press";
-    int footer_size = kHintSize * scale_;
+    int footer_size = At(kHintSize);
     text.Draw(window, left_ + (width_ - text.Measure(footer, footer_size)) / 2, footer_baseline_,
               footer, footer_size, kHint);
 }
@@ -118,24 +128,21 @@ void Keypad::Draw(Bitmap &window, TextRenderer &text, const std::set<int> &press
 void Keypad::DrawKey(Bitmap &window, TextRenderer &text, const KeypadKey &key, bool pressed) const {
     const Rect &area = key.area;
     FillRoundedRect(window, static_cast<float>(area.left), static_cast<float>(area.top),
-                    static_cast<float>(area.right), static_cast<float>(area.bottom),
-                    6.0f * static_cast<float>(scale_), pressed ? Lighter(key.face) : key.face);
+                    static_cast<float>(area.right), static_cast<float>(area.bottom), 6.0f * unit_,
+                    pressed ? Lighter(key.face) : key.face);
     bool digit = key.hint.empty() && key.label.size() == 1 && key.code != KEY_NAV_UP &&
                  key.code != KEY_NAV_DOWN && key.code != KEY_NAV_LEFT && key.code != KEY_NAV_RIGHT;
-    int label_size = (digit ? kDigitSize : kLabelSize) * scale_;
-    int hint_size = kHintSize * scale_;
+    int label_size = At(digit ? kDigitSize : kLabelSize);
+    int hint_size = At(kHintSize);
     int label_height = text.Ascent(label_size);
-    int block =
-        key.hint.empty() ? label_height : label_height + scale_ * 2 + text.Ascent(hint_size);
+    int block = key.hint.empty() ? label_height : label_height + At(2) + text.Ascent(hint_size);
     int baseline = area.top + (area.height() - block) / 2 + label_height;
     if (key.label.empty()) {
         // A soft key: a bar like the soft-key labels at the foot of the screen it stands for.
         float middle = static_cast<float>(area.left + area.right) / 2;
-        float bar_top = static_cast<float>(baseline - label_height / 2 - scale_);
-        FillRoundedRect(window, middle - 9.0f * static_cast<float>(scale_), bar_top,
-                        middle + 9.0f * static_cast<float>(scale_),
-                        bar_top + 3.0f * static_cast<float>(scale_),
-                        1.5f * static_cast<float>(scale_), kLabel);
+        float bar_top = static_cast<float>(baseline - label_height / 2 - At(1));
+        FillRoundedRect(window, middle - 9.0f * unit_, bar_top, middle + 9.0f * unit_,
+                        bar_top + 3.0f * unit_, 1.5f * unit_, kLabel);
     } else {
         FontWeight weight = digit ? FontWeight::Bold : FontWeight::Regular;
         text.Draw(window,
@@ -144,7 +151,7 @@ void Keypad::DrawKey(Bitmap &window, TextRenderer &text, const KeypadKey &key, b
     }
     if (!key.hint.empty())
         text.Draw(window, area.left + (area.width() - text.Measure(key.hint, hint_size)) / 2,
-                  baseline + scale_ * 2 + text.Ascent(hint_size), key.hint, hint_size, kHint);
+                  baseline + At(2) + text.Ascent(hint_size), key.hint, hint_size, kHint);
 }
 
 } // namespace phone

@@ -12,6 +12,9 @@
 
 namespace phone {
 
+// The colour around the keys, and below a screen shorter than the keypad.
+constexpr Pixel kKeypadPanel = MakePixel(36, 38, 44);
+
 struct KeypadKey {
     int code;             // the phone's key code
     std::u16string label; // on the key
@@ -22,8 +25,9 @@ struct KeypadKey {
 
 class Keypad {
   public:
-    // A keypad at x = `left` of the window, for a screen shown `screen_height` pixels high at
-    // `scale` pixels a pixel.
+    // A keypad at x = `left` of the window, beside a screen shown `screen_height` pixels high at
+    // `scale` pixels a pixel: as large as the scale makes it, smaller when the screen is too
+    // small to stand beside it, never smaller than at one pixel a pixel.
     Keypad(int left, int screen_height, int scale);
 
     int width() const { return width_; }
@@ -39,8 +43,11 @@ class Keypad {
   private:
     void DrawKey(Bitmap &window, TextRenderer &text, const KeypadKey &key, bool pressed) const;
 
+    // Window pixels per pixel of the keypad's design.
+    int At(int units) const;
+
     int left_;
-    int scale_;
+    float unit_;
     int width_;
     int height_;
     Rect vibration_;

@@ -97,7 +97,7 @@ PhoneWindow::PhoneWindow(int width, int height, int scale)
       keypad_(width * scale, height * scale, scale) {
     height_ = std::max(height_, keypad_.height());
     width_ += keypad_.width();
-    picture_ = Bitmap(width_, height_, MakePixel(0, 0, 0));
+    picture_ = Bitmap(width_, height_, kKeypadPanel);
 }
 
 PhoneWindow::~PhoneWindow() {

@@ -102,9 +102,19 @@ TEST_F(WindowLinkTest, AClosedWindowStopsThePhoneWhereverItRuns) {
 }
 
 TEST(KeypadTest, EveryKeyOfThePhoneIsDrawnOnceAndAClickFindsTheKeyUnderIt) {
-    for (int scale : {1, 2, 3}) {
-        int left = 240 * scale;
-        phone::Keypad keypad(left, 320 * scale, scale);
+    struct Case {
+        int width, height, scale;
+    };
+    for (Case c : {Case{240, 320, 1}, Case{240, 320, 2}, Case{240, 320, 3}, Case{132, 176, 2},
+                   Case{176, 220, 2}, Case{132, 176, 1}}) {
+        int left = c.width * c.scale;
+        phone::Keypad keypad(left, c.height * c.scale, c.scale);
+        // Beside every screen a person works with it is no taller than the screen; beside a tiny
+        // one it keeps the size it has at one pixel a pixel, to stay legible.
+        if (c.height * c.scale >= 320)
+            EXPECT_EQ(keypad.height(), c.height * c.scale) << c.width << "x" << c.height;
+        else
+            EXPECT_GT(keypad.height(), c.height * c.scale);
         std::set<int> codes;
         for (const phone::KeypadKey &key : keypad.keys()) {
             EXPECT_TRUE(codes.insert(key.code).second) << key.code;
