@@ -5,6 +5,8 @@
 # ---- the phone -------------------------------------------------------------------------------
 file(GLOB_RECURSE PHONE_SOURCES CONFIGURE_DEPENDS ${SOURCE_ROOT}/phone/*.cpp)
 list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/tool/phonesim_main\\.cpp$")
+# The window (SDL) is phonesim's alone: the phone itself never needs a display.
+list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/window/.*")
 # A project that runs the phone without the phonesim command (the fuzz targets) leaves its tool out.
 if(PHONE_WITHOUT_TOOL)
   list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/tool/.*")

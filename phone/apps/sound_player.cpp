@@ -4,6 +4,7 @@
 #include "phone/phone.h"
 #include "phone/text/charset.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -102,10 +103,31 @@ bool ReadWavInfo(const std::string &host_path, WavInfo &info, std::string &why) 
             std::streamoff here = in.tellg();
             std::streamoff rest = static_cast<std::streamoff>(status.st_size) - here;
             info.data_bytes = static_cast<uint64_t>(std::min<std::streamoff>(size, rest));
+            info.data_offset = static_cast<uint64_t>(here);
             return true;
         }
         in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
     }
+}
+
+bool ReadWavSound(const std::string &host_path, const WavInfo &info, Sound &sound) {
+    int sample_bytes = info.bits_per_sample / 8;
+    // Whole frames only: a last frame cut short is not a sound.
+    uint64_t frame_bytes = static_cast<uint64_t>(sample_bytes) * info.channels;
+    uint64_t bytes = frame_bytes == 0 ? 0 : info.data_bytes - info.data_bytes % frame_bytes;
+    std::vector<unsigned char> data(bytes);
+    std::ifstream in(host_path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(info.data_offset));
+    if (!in || !in.read(reinterpret_cast<char *>(data.data()), static_cast<std::streamsize>(bytes)))
+        return false;
+    sound.channels = info.channels;
+    sound.sample_rate = info.sample_rate;
+    sound.samples.resize(bytes / static_cast<uint64_t>(sample_bytes));
+    for (size_t i = 0; i < sound.samples.size(); ++i)
+        // 8-bit samples are unsigned around 128; 16-bit ones signed, little-endian.
+        sound.samples[i] = sample_bytes == 1 ? static_cast<int16_t>((data[i] - 128) * 256)
+                                             : static_cast<int16_t>(Word16(data.data() + 2 * i));
+    return true;
 }
 
 SoundPlayer::~SoundPlayer() {
@@ -117,7 +139,8 @@ int SoundPlayer::Play(const std::string &phone_path, int volume, int receiver, i
     std::string shown = CharsetToUtf8(phone_path);
     WavInfo info;
     std::string why;
-    if (!ReadWavInfo(phone_.files().HostPath(phone_path), info, why)) {
+    std::string host = phone_.files().HostPath(phone_path);
+    if (!ReadWavInfo(host, info, why)) {
         phone_.trace().Add("sound", "refused " + shown + ": " + why);
         return 0;
     }
@@ -125,6 +148,9 @@ int SoundPlayer::Play(const std::string &phone_path, int volume, int receiver, i
     if (next_id_ <= 0)
         next_id_ = 1;
     phone_.trace().Add("sound", "play " + shown + " volume " + std::to_string(volume));
+    Sound sound;
+    if (output_ && ReadWavSound(host, info, sound))
+        output_->Play(sound, std::clamp(volume, 0, 6));
     auto playback = std::make_unique<Playback>();
     playback->timer = GBSTMR{};
     playback->owner = this;

@@ -1,6 +1,7 @@
-// The sound player: plays WAV files the phone can read (RIFF/WAVE, PCM). There is no loudspeaker
-// here, so playing means checking the file, noting it in the trace and, once the sound's length
-// has passed on the phone's clock, sending the message the caller asked for.
+// The sound player: plays WAV files the phone can read (RIFF/WAVE, PCM): it checks the file, notes
+// it in the trace, hands the samples to the loudspeaker when the phone has one (a window's sound
+// output) and, once the sound's length has passed on the phone's clock, sends the message the
+// caller asked for.
 #pragma once
 
 #include "platform/types.h"
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace phone {
 
@@ -19,6 +21,7 @@ struct WavInfo {
     int sample_rate = 0;
     int bits_per_sample = 0;
     uint64_t data_bytes = 0;
+    uint64_t data_offset = 0; // where the samples start in the file
     // Length of the sound in phone ticks.
     uint64_t ticks() const;
 };
@@ -26,6 +29,25 @@ struct WavInfo {
 // Reads the head of a WAV file at a host path; false with the reason when the phone cannot play
 // it.
 bool ReadWavInfo(const std::string &host_path, WavInfo &info, std::string &why);
+
+// A sound as a loudspeaker takes it: signed 16-bit samples, the channels interleaved.
+struct Sound {
+    int channels = 0;
+    int sample_rate = 0;
+    std::vector<int16_t> samples;
+};
+
+// Reads the samples of a file whose head ReadWavInfo read into `info`; false when the file can no
+// longer be read.
+bool ReadWavSound(const std::string &host_path, const WavInfo &info, Sound &sound);
+
+// Where sounds are heard.
+class SoundOutput {
+  public:
+    virtual ~SoundOutput() = default;
+    // Starts the sound now, over whatever plays already, at the phone's volume: 0 (silent) to 6.
+    virtual void Play(const Sound &sound, int volume) = 0;
+};
 
 class SoundPlayer {
   public:
@@ -37,6 +59,8 @@ class SoundPlayer {
     // process) or a process id; the helper task has no mailbox, so it gets nothing.
     int Play(const std::string &phone_path, int volume, int receiver, int done_message);
     int playing() const { return static_cast<int>(playbacks_.size()); }
+    // The loudspeaker, which outlives the phone; none (headless) plays nothing.
+    void SetOutput(SoundOutput *output) { output_ = output; }
 
   private:
     struct Playback {
@@ -51,6 +75,7 @@ class SoundPlayer {
     Phone &phone_;
     std::map<int, std::unique_ptr<Playback>> playbacks_;
     int next_id_ = 1;
+    SoundOutput *output_ = nullptr;
 };
 
 } // namespace phone

@@ -368,6 +368,18 @@ bool Kernel::Step() {
 }
 
 bool Kernel::PollSources(int timeout_ms) {
+    // Several sources: the wait is for whichever has work first, then each is looked at.
+    if (timeout_ms > 0 && sources_.size() > 1) {
+        std::vector<pollfd> &descriptors = wait_descriptors_;
+        descriptors.clear();
+        for (EventSource *source : sources_)
+            if (int fd = source->WaitDescriptor(); fd >= 0)
+                descriptors.push_back(pollfd{fd, POLLIN, 0});
+        if (!descriptors.empty()) {
+            ::poll(descriptors.data(), descriptors.size(), timeout_ms);
+            timeout_ms = 0;
+        }
+    }
     bool any = false;
     for (size_t i = 0; i < sources_.size(); ++i) {
         // Only the first source may wait; the rest are looked at without waiting.
@@ -388,7 +400,7 @@ uint64_t Kernel::NextTimerDue() const {
 void Kernel::RunUntilIdle() {
     Running running(*this);
     int steps = 0;
-    for (;;) {
+    while (!stop_requested()) {
         if (++steps % kStepsBetweenPolls == 0)
             PollSources(0);
         if (Step())
@@ -404,6 +416,8 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
     for (;;) {
         if (condition && condition())
             return true;
+        if (stop_requested())
+            return false;
         if (++steps % kStepsBetweenPolls == 0)
             PollSources(0);
         if (Step())

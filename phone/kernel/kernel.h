@@ -5,12 +5,14 @@
 #include "phone/kernel/clock.h"
 #include "platform/types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ class EventSource {
     // True while the source waits for something real (a socket, a thread) that will arrive
     // without the clock moving, so a virtual clock must not jump ahead of it.
     virtual bool AwaitsOutsideWork() const = 0;
+    // A descriptor that poll() finds readable when the source has work, so that the phone can
+    // wait on every source at once; -1 when there is none (the source is then looked at after
+    // each wait, and waits itself only when it is the first).
+    virtual int WaitDescriptor() const { return -1; }
 };
 
 class Kernel {
@@ -105,6 +111,12 @@ class Kernel {
     void RunUntil(uint64_t deadline);
     // Runs until `condition` holds or the clock reaches `deadline`; returns whether it held.
     bool RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline);
+
+    // Asks the running loop, and every later one, to return at its next look (a closed window, an
+    // interrupt): the caller then switches the phone off. Safe from any thread and from a signal
+    // handler.
+    void RequestStop() { stop_requested_.store(true, std::memory_order_relaxed); }
+    bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
     // Switching the phone off: closes every process, top to bottom, and lets the close handlers
     // and the work they queue run (timers no longer fire).
@@ -197,6 +209,7 @@ class Kernel {
     };
     std::vector<std::function<void()>> after_job_;
     std::vector<EventSource *> sources_;
+    std::vector<pollfd> wait_descriptors_; // kept, so that a wait allocates nothing
     std::vector<std::string> faults_;
     bool helper_turn_ = false;
     uint64_t steps_ = 0;
@@ -204,6 +217,8 @@ class Kernel {
     bool in_job_ = false;
     // Inside RunUntilIdle or RunUntilCondition, which count their own rests.
     bool running_ = false;
+    static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+    std::atomic<bool> stop_requested_{false};
 };
 
 } // namespace phone

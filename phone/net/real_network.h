@@ -24,6 +24,7 @@ class RealNetwork final : public Network, public EventSource {
 
     bool Poll(int timeout_ms) override;
     bool AwaitsOutsideWork() const override;
+    int WaitDescriptor() const override { return epoll_fd_; }
 
   protected:
     int OpenSocket() override;

@@ -32,7 +32,7 @@ Canvas *Screen::FindCanvas(const void *pointer) const {
 }
 
 void Screen::ShowCanvas(const Canvas &canvas) {
-    framebuffer_.CopyArea(canvas.background(), framebuffer_.bounds());
+    framebuffer().CopyArea(canvas.background(), framebuffer_.bounds());
     drawn_.clear();
 }
 
@@ -45,7 +45,7 @@ void Screen::RepaintCanvas(const Canvas &canvas, int x1, int y1, int x2, int y2)
     area = area.Intersect(framebuffer_.bounds());
     if (area.empty())
         return;
-    framebuffer_.CopyArea(canvas.background(), area);
+    framebuffer().CopyArea(canvas.background(), area);
     std::erase_if(drawn_, [&](const DrawnPicture &picture) {
         Rect placed{picture.x, picture.y, picture.x + picture.width, picture.y + picture.height};
         return area.Contains(placed.Intersect(framebuffer_.bounds()));
@@ -71,7 +71,7 @@ bool Screen::DrawPicture(const std::string &phone_path, int x, int y) {
     std::shared_ptr<const Bitmap> picture = Picture(phone_path, error);
     DrawnPicture drawn{phone_path, x, y, 0, 0, picture != nullptr};
     if (picture) {
-        framebuffer_.Draw(*picture, x, y);
+        framebuffer().Draw(*picture, x, y);
         drawn.width = picture->width();
         drawn.height = picture->height();
     }

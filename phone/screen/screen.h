@@ -7,6 +7,7 @@
 #include "phone/screen/picture_cache.h"
 #include "phone/screen/text_renderer.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,8 +45,14 @@ class Screen {
 
     int width() const { return framebuffer_.width(); }
     int height() const { return framebuffer_.height(); }
-    Bitmap &framebuffer() { return framebuffer_; }
+    // Whoever draws takes the framebuffer through here, so that counting the hand-outs tells a
+    // viewer (the window) whether the picture may have changed since it last looked.
+    Bitmap &framebuffer() {
+        ++changes_;
+        return framebuffer_;
+    }
     const Bitmap &framebuffer() const { return framebuffer_; }
+    uint64_t changes() const { return changes_; }
     TextRenderer &text() { return text_; }
     PictureCache &pictures() { return pictures_; }
     InlinePictures &inline_pictures() { return inline_pictures_; }
@@ -75,6 +82,7 @@ class Screen {
   private:
     FileSystem &files_;
     Bitmap framebuffer_;
+    uint64_t changes_ = 0;
     PictureCache pictures_;
     InlinePictures inline_pictures_;
     TextRenderer text_;

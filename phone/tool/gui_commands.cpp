@@ -152,6 +152,13 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
 
 } // namespace
 
+std::string KeyName(int code) {
+    for (const auto &[name, known] : KeyNames())
+        if (known == code)
+            return name;
+    return "key " + std::to_string(code);
+}
+
 std::vector<std::string> GuiCommandHelpLines() {
     return {
         "key NAME [long]            press a key: lsoft rsoft green red enter up down left",

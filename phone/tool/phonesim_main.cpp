@@ -1,26 +1,37 @@
-// phonesim: the phone on Linux, headless, from a script, or in a window.
+// phonesim: the phone on Linux, headless, from a script, at a prompt, or in a window.
 #include "phone/phone.h"
+#include "phone/tool/prompt.h"
 #include "phone/tool/script.h"
+#include "phone/window/phone_window.h"
+#include "phone/window/sdl_sound.h"
+#include "phone/window/window_link.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+std::atomic<phone::Kernel *> running_kernel{nullptr};
+volatile std::sig_atomic_t interrupted = 0;
 
 void RequestStop(int) {
-    stop_requested = 1;
+    interrupted = 1;
+    if (phone::Kernel *kernel = running_kernel.load())
+        kernel->RequestStop();
 }
 
 void PrintHelp() {
     std::printf(
         "usage: phonesim [--root DIR] [--screen WxH] [--clock real|virtual] [--net local|real]\n"
-        "                [--headless] [--script FILE|-]\n\n"
+        "                [--headless] [--scale N] [--script FILE|-]\n\n"
         "  --root DIR        the phone's drives live in DIR/0, DIR/4, ... (default ./phone)\n"
         "  --screen WxH      screen size in pixels (default 240x320)\n"
         "  --clock KIND      real time (default), or a virtual clock that jumps to the\n"
@@ -29,8 +40,17 @@ void PrintHelp() {
         "                    address map, names only from the host table and the hosts\n"
         "                    file; real: the machine's network and name servers\n"
         "  --headless        no window; the screen is still rendered for `shot`/`screen`\n"
+        "  --scale N         the window shows each pixel of the screen N x N (default 2)\n"
         "  --script FILE|-   run the commands of FILE (or standard input), then stop\n"
         "  --help            this text\n\n"
+        "Without --headless, when there is a display, the phone opens a window: its screen\n"
+        "with a keypad beside it. Keys: the arrows; Enter the centre key; F1 and F2 the soft\n"
+        "keys; F3 the green key; F4 and Escape the red one; 0-9, * and #. Hold a key for a\n"
+        "second for a long press, or click the drawn keys. Closing the window stops the\n"
+        "phone as `quit` does. Sounds play through the computer's loudspeaker.\n\n"
+        "Without --script, with standard input a terminal, phonesim reads the commands one\n"
+        "by one at a `phone> ` prompt (`help` lists them) while the phone runs between\n"
+        "them; --script - reads them from standard input without a prompt.\n\n"
         "Script commands, one a line, # starts a comment:\n");
     for (const auto &line : phone::ScriptRunner::HelpLines())
         std::printf("  %s\n", line.c_str());
@@ -44,12 +64,61 @@ bool ParseScreen(const char *text, int &width, int &height) {
            height >= 64 && width <= 2048 && height <= 2048;
 }
 
+// What the phone does between boot and switch-off.
+struct Session {
+    phone::PhoneOptions options;
+    std::string script; // a path, "-" for standard input, empty for none
+    std::istream *script_input = nullptr;
+};
+
+// Boots the phone on the calling thread, runs the session and reports the faults; the phone
+// switches off (its programs saving their state) as this returns. The exit status.
+int RunPhone(const Session &session, phone::WindowLink *link, phone::SoundOutput *loudspeaker) {
+    phone::Phone phone(session.options);
+    phone::ScriptRunner runner(phone);
+    std::optional<phone::WindowFeed> feed;
+    if (link)
+        feed.emplace(phone, *link);
+    phone.apps().sound_player().SetOutput(loudspeaker);
+    phone::Kernel &kernel = phone.kernel();
+    running_kernel = &kernel;
+    if (interrupted)
+        kernel.RequestStop();
+
+    int status = 0;
+    if (session.script_input) {
+        std::string error;
+        if (!runner.RunScript(*session.script_input, error)) {
+            std::fprintf(stderr, "phonesim: %s\n", error.c_str());
+            status = 1;
+        }
+    } else if (isatty(STDIN_FILENO)) {
+        phone::Prompt prompt(phone, runner, STDIN_FILENO, stdout);
+        if (prompt.Run() > 0)
+            status = 1;
+    } else {
+        std::fprintf(stderr,
+                     "phonesim: no script, and standard input is not a terminal: the "
+                     "phone runs until it is stopped (Ctrl-C%s)\n",
+                     link ? ", or closing its window" : "");
+        while (!kernel.stop_requested())
+            kernel.RunUntil(phone.clock().Now() + phone::kTicksPerSecond / 4);
+    }
+    for (const auto &fault : kernel.faults()) {
+        std::fprintf(stderr, "phonesim: fault: %s\n", fault.c_str());
+        if (status == 0)
+            status = 2;
+    }
+    running_kernel = nullptr;
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    phone::PhoneOptions options;
-    std::string script;
+    Session session;
     bool headless = false;
+    int scale = 2;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         auto value = [&](const char *name) -> const char * {
@@ -59,6 +128,7 @@ int main(int argc, char **argv) {
             }
             return argv[++i];
         };
+        phone::PhoneOptions &options = session.options;
         if (argument == "--help" || argument == "-h") {
             PrintHelp();
             return 0;
@@ -85,46 +155,64 @@ int main(int argc, char **argv) {
             options.net = kind == "real" ? phone::NetKind::Real : phone::NetKind::Local;
         } else if (argument == "--headless") {
             headless = true;
+        } else if (argument == "--scale") {
+            char tail = 0;
+            if (std::sscanf(value("--scale"), "%d%c", &scale, &tail) != 1 || scale < 1 ||
+                scale > 8) {
+                std::fprintf(stderr, "phonesim: --scale takes a whole number from 1 to 8\n");
+                return 1;
+            }
         } else if (argument == "--script") {
-            script = value("--script");
+            session.script = value("--script");
         } else {
             std::fprintf(stderr, "phonesim: unknown option %s (see --help)\n", argument.c_str());
             return 1;
         }
     }
-    (void)headless;
+    std::ifstream script_file;
+    if (session.script == "-") {
+        session.script_input = &std::cin;
+    } else if (!session.script.empty()) {
+        script_file.open(session.script);
+        if (!script_file) {
+            std::fprintf(stderr, "phonesim: cannot read the script %s\n", session.script.c_str());
+            return 1;
+        }
+        session.script_input = &script_file;
+    }
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
 
-    phone::Phone phone(options);
-    phone::ScriptRunner runner(phone);
+    std::unique_ptr<phone::PhoneWindow> window;
+    if (!headless) {
+        std::string why;
+        window = phone::PhoneWindow::Open(session.options.screen_width,
+                                          session.options.screen_height, scale, why);
+        if (!window)
+            std::fprintf(stderr, "phonesim: running headless: %s\n", why.c_str());
+    }
+    if (!window)
+        return RunPhone(session, nullptr, nullptr);
+
+    std::string why;
+    std::unique_ptr<phone::SdlSound> loudspeaker = phone::SdlSound::Open(why);
+    if (loudspeaker)
+        loudspeaker->Start();
+    else
+        std::fprintf(stderr, "phonesim: no sound: %s\n", why.c_str());
+    // The window keeps the program's main thread, as windowing systems want; the phone, and so
+    // every program on it, runs on a thread of its own.
+    phone::WindowLink link;
+    window->Attach(link);
     int status = 0;
-    if (!script.empty()) {
-        std::string error;
-        bool ok;
-        if (script == "-") {
-            ok = runner.RunScript(std::cin, error);
-        } else {
-            std::ifstream in(script);
-            if (!in) {
-                std::fprintf(stderr, "phonesim: cannot read the script %s\n", script.c_str());
-                return 1;
-            }
-            ok = runner.RunScript(in, error);
-        }
-        if (!ok) {
-            std::fprintf(stderr, "phonesim: %s\n", error.c_str());
-            status = 1;
-        }
-    } else {
-        // No script: the phone runs until it is told to stop.
-        while (!stop_requested)
-            phone.kernel().RunUntil(phone.clock().Now() + phone::kTicksPerSecond / 4);
-    }
-    for (const auto &fault : phone.kernel().faults()) {
-        std::fprintf(stderr, "phonesim: fault: %s\n", fault.c_str());
-        if (status == 0)
-            status = 2;
-    }
+    std::thread phone_thread([&] {
+        status = RunPhone(session, &link, loudspeaker.get());
+        link.PhoneStopped();
+    });
+    window->Run(link);
+    phone_thread.join();
+    loudspeaker.reset();
+    window.reset();
+    SDL_Quit();
     return status;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +105,12 @@ ScriptRunner::ScriptRunner(Phone &phone) : phone_(phone) {
         phone_.trace().SetPrinting(words[1] == "on");
         return true;
     });
+    AddCommand("help", [](const std::vector<std::string> &, std::string &) {
+        for (const std::string &line : HelpLines())
+            std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        return true;
+    });
     AddCommand("quit", [this](const std::vector<std::string> &, std::string &) {
         quit_ = true;
         return true;
@@ -192,6 +199,7 @@ std::vector<std::string> ScriptRunner::HelpLines() {
         lines.push_back(std::move(line));
     for (std::string &line : GuiCommandHelpLines())
         lines.push_back(std::move(line));
+    lines.push_back("help                       these lines");
     lines.push_back("quit                       stop");
     return lines;
 }
@@ -225,10 +233,12 @@ bool ScriptRunner::RunLine(const std::string &line, std::string &error) {
 bool ScriptRunner::RunScript(std::istream &in, std::string &error) {
     std::string line;
     int number = 0;
-    while (!quit_ && std::getline(in, line)) {
+    while (!quit_ && !phone_.kernel().stop_requested() && std::getline(in, line)) {
         ++number;
         std::string reason;
-        if (!RunLine(line, reason)) {
+        // A command cut short by a stop request (a closed window) did not fail: the phone stops
+        // as `quit` stops it.
+        if (!RunLine(line, reason) && !phone_.kernel().stop_requested()) {
             error = "line " + std::to_string(number) + ": " + line + ": " + reason;
             return false;
         }

@@ -41,7 +41,8 @@ class ScriptRunner {
 
     // Runs one line; false (with the reason) when the command failed.
     bool RunLine(const std::string &line, std::string &error);
-    // Runs every line until one fails or `quit`; false when one failed, with the reason and line.
+    // Runs every line until one fails, `quit` or a stop request; false when one failed, with the
+    // reason and line.
     bool RunScript(std::istream &in, std::string &error);
     bool quit_requested() const { return quit_; }
 
@@ -79,6 +80,8 @@ std::vector<std::string> ScreenCommandHelpLines();
 // The GUI's commands (key, type, wait-until), in gui_commands.cpp, and their lines for --help.
 void AddGuiCommands(ScriptRunner &runner, Phone &phone);
 std::vector<std::string> GuiCommandHelpLines();
+// The name `key` knows a key code by ("lsoft", "5"); the number for a code it does not know.
+std::string KeyName(int code);
 
 // Where the built programs and their assets are: beside the phonesim executable.
 std::string BuildOutputFolder();

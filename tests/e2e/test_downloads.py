@@ -21,7 +21,9 @@ class Server:
     """The project's HTTP test server on a loopback port, serving `folder`."""
 
     def __init__(self, folder, rules=None):
-        self.rules = os.path.join(folder, "..", "rules.json")
+        # Beside the folder and named after it: tests that run at the same time keep their own.
+        self.rules = os.path.join(os.path.dirname(os.path.abspath(folder)),
+                                  os.path.basename(os.path.abspath(folder)) + "-rules.json")
         with open(self.rules, "w") as f:
             json.dump(rules or {}, f)
         self.process = subprocess.Popen(
@@ -40,6 +42,7 @@ class Server:
             self.process.kill()
             self.process.wait()
         self.process.stdout.close()
+        os.remove(self.rules)
 
 
 def pattern(size):

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -297,6 +299,75 @@ TEST_F(KernelTest, AWaitLooksAtTheClockOftenWhileWorkRunsAndEveryTimeThePhoneWai
         } else
             EXPECT_TRUE(limit.MayReadClock()) << i;
     }
+}
+
+TEST_F(KernelTest, AStopRequestEndsTheRunningLoopAndEveryLaterOneButNotTheSwitchOff) {
+    TimerLog::fired.clear();
+    TimerLog::clock = &phone().clock();
+    std::vector<std::string> journal;
+    Recorder a("a", &journal);
+    fw_create_process(&a.descriptor, nullptr, 0);
+    kernel().RunUntilIdle();
+    static phone::Kernel *stopping = nullptr;
+    stopping = &kernel();
+    GBSTMR stop{}, later{};
+    fw_start_timer(&stop, 216, [](GBSTMR *) { stopping->RequestStop(); });
+    fw_start_timer(&later, 432, TimerLog::Callback);
+    kernel().RunUntil(phone().clock().Now() + 100 * phone::kTicksPerSecond);
+    EXPECT_EQ(phone().clock().Now(), 216u);
+    EXPECT_TRUE(TimerLog::fired.empty());
+    // Queued work waits for the switch-off, whose close handlers still run.
+    fw_send_message(MMI_TASK_ID, 1, 7, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    EXPECT_FALSE(kernel().RunUntilCondition([] { return false; }, 1000));
+    EXPECT_EQ(phone().clock().Now(), 216u);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a create"}));
+    kernel().Shutdown();
+    EXPECT_EQ(journal.back(), "a close");
+}
+
+// A source whose work is announced on an eventfd, noting how long it was asked to wait.
+class DescriptorSource : public phone::EventSource {
+  public:
+    explicit DescriptorSource(phone::Kernel &kernel)
+        : kernel_(kernel), fd_(eventfd(0, EFD_NONBLOCK)) {}
+    ~DescriptorSource() override { close(fd_); }
+    void Announce() {
+        uint64_t one = 1;
+        EXPECT_EQ(write(fd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    }
+    bool Poll(int timeout_ms) override {
+        timeouts.push_back(timeout_ms);
+        uint64_t count = 0;
+        if (read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count))
+            return false;
+        kernel_.PostToInterface([this] { ++work_done; });
+        return true;
+    }
+    bool AwaitsOutsideWork() const override { return true; }
+    int WaitDescriptor() const override { return fd_; }
+    std::vector<int> timeouts;
+    int work_done = 0;
+
+  private:
+    phone::Kernel &kernel_;
+    int fd_;
+};
+
+TEST_F(KernelTest, WithSeveralSourcesThePhoneWaitsOnAllOfThemAndNoneWaitsAlone) {
+    DescriptorSource first(kernel()), second(kernel());
+    kernel().AddEventSource(&first);
+    kernel().AddEventSource(&second);
+    // The second has work: the first must not hold the wait up for its own time-out.
+    second.Announce();
+    EXPECT_TRUE(kernel().RunUntilCondition([&] { return second.work_done == 1; },
+                                           phone().clock().Now() + 216));
+    EXPECT_EQ(first.work_done, 0);
+    for (const auto *source : {&first, &second})
+        for (int timeout : source->timeouts)
+            EXPECT_EQ(timeout, 0);
+    kernel().RemoveEventSource(&first);
+    kernel().RemoveEventSource(&second);
 }
 
 void LockingJob(void *, void *) {

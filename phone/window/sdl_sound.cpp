@@ -1,0 +1,130 @@
+#include "phone/window/sdl_sound.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace phone {
+
+namespace {
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kFramesPerCallback = 1024;
+constexpr int kLoudest = 6;
+constexpr int kSilenceFrames = 4096; // more than the resampler keeps back, in device frames
+} // namespace
+
+std::unique_ptr<SdlSound> SdlSound::Open(std::string &why) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlSound> sound(new SdlSound());
+    SDL_AudioSpec wanted{};
+    wanted.freq = kRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kChannels;
+    wanted.samples = kFramesPerCallback;
+    wanted.callback = Callback;
+    wanted.userdata = sound.get();
+    // No changes allowed: SDL converts to what the hardware takes, so the mix stays this simple.
+    sound->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &sound->spec_, 0);
+    if (sound->device_ == 0) {
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    sound->sums_.resize(static_cast<size_t>(sound->spec_.samples) * sound->spec_.channels);
+    return sound;
+}
+
+SdlSound::~SdlSound() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlSound::Start() {
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlSound::Play(const Sound &sound, int volume) {
+    if (volume <= 0 || sound.samples.empty())
+        return;
+    SDL_AudioStream *stream =
+        SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), sound.sample_rate,
+                           AUDIO_S16SYS, spec_.channels, spec_.freq);
+    if (stream == nullptr)
+        return;
+    // The resampler keeps back its last stretch even when flushed: silence after the sound
+    // pushes all of it out, and the sound is cut back to its own length.
+    size_t frames = sound.samples.size() / static_cast<size_t>(sound.channels);
+    size_t padding = (static_cast<size_t>(kSilenceFrames) * static_cast<size_t>(sound.sample_rate) /
+                          static_cast<size_t>(spec_.freq) +
+                      1) *
+                     static_cast<size_t>(sound.channels);
+    std::vector<int16_t> silence(padding, 0);
+    Voice voice;
+    if (SDL_AudioStreamPut(stream, sound.samples.data(),
+                           static_cast<int>(sound.samples.size() * sizeof(int16_t))) == 0 &&
+        SDL_AudioStreamPut(stream, silence.data(),
+                           static_cast<int>(silence.size() * sizeof(int16_t))) == 0 &&
+        SDL_AudioStreamFlush(stream) == 0) {
+        voice.samples.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) /
+                             sizeof(int16_t));
+        int got = SDL_AudioStreamGet(stream, voice.samples.data(),
+                                     static_cast<int>(voice.samples.size() * sizeof(int16_t)));
+        size_t length = (frames * static_cast<size_t>(spec_.freq) +
+                         static_cast<size_t>(sound.sample_rate) - 1) /
+                        static_cast<size_t>(sound.sample_rate) * spec_.channels;
+        voice.samples.resize(
+            std::min(length, static_cast<size_t>(std::max(got, 0)) / sizeof(int16_t)));
+    }
+    SDL_FreeAudioStream(stream);
+    int level = std::min(volume, kLoudest);
+    for (int16_t &sample : voice.samples)
+        sample = static_cast<int16_t>(sample * level / kLoudest);
+    if (voice.samples.empty())
+        return;
+    SDL_LockAudioDevice(device_);
+    voices_.push_back(std::move(voice));
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlSound::Callback(void *self, uint8_t *stream, int length) {
+    // SDL holds the device's lock around the callback.
+    static_cast<SdlSound *>(self)->MixLocked(stream, length);
+}
+
+void SdlSound::Mix(uint8_t *stream, int length) {
+    SDL_LockAudioDevice(device_);
+    MixLocked(stream, length);
+    SDL_UnlockAudioDevice(device_);
+}
+
+int SdlSound::voices() {
+    SDL_LockAudioDevice(device_);
+    int count = static_cast<int>(voices_.size());
+    SDL_UnlockAudioDevice(device_);
+    return count;
+}
+
+void SdlSound::MixLocked(uint8_t *stream, int length) {
+    size_t count = static_cast<size_t>(length) / sizeof(int16_t);
+    if (sums_.size() < count)
+        sums_.resize(count);
+    std::fill_n(sums_.begin(), count, 0);
+    for (Voice &voice : voices_) {
+        size_t take = std::min(count, voice.samples.size() - voice.next);
+        for (size_t i = 0; i < take; ++i)
+            sums_[i] += voice.samples[voice.next + i];
+        voice.next += take;
+    }
+    std::erase_if(voices_, [](const Voice &voice) { return voice.next == voice.samples.size(); });
+    for (size_t i = 0; i < count; ++i) {
+        int16_t sample = static_cast<int16_t>(std::clamp(sums_[i], -32768, 32767));
+        std::memcpy(stream + i * sizeof sample, &sample, sizeof sample);
+    }
+}
+
+} // namespace phone
