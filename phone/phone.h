@@ -1,5 +1,6 @@
-// One phone: its clock, kernel, file system, program loader and trace. The firmware services are
-// free functions, so they reach the phone that is running through Phone::Current().
+// One phone: its clock, kernel, file system, network, screen, GUIs, its own applications, the
+// program loader and the trace. The firmware services (phone/services/) reach the phone they act
+// on through phone/services/current_phone.h.
 #pragma once
 
 #include "phone/apps/phone_apps.h"
@@ -43,9 +44,6 @@ class Phone {
     Phone(const Phone &) = delete;
     Phone &operator=(const Phone &) = delete;
 
-    // The phone the services act on; null when none exists.
-    static Phone *Current() { return current_; }
-
     const PhoneOptions &options() const { return options_; }
     Clock &clock() { return *clock_; }
     Kernel &kernel() { return kernel_; }
@@ -64,7 +62,6 @@ class Phone {
     bool Run(const std::string &path, std::string &error);
 
   private:
-    static Phone *current_;
     PhoneOptions options_;
     std::unique_ptr<Clock> clock_;
     Trace trace_;
@@ -79,9 +76,5 @@ class Phone {
     // Last: its processes and GUIs go before the screen and the stack they live in.
     std::unique_ptr<PhoneApps> apps_;
 };
-
-// The running phone, for service implementations; aborts when there is none, since a program
-// calling a service without a phone is a fault of the test or tool that set it up.
-Phone &CurrentPhone();
 
 } // namespace phone

@@ -21,10 +21,6 @@ GuiController::~GuiController() {
     phone_.kernel().StopTimer(&idle_timer_.timer);
 }
 
-GuiController &CurrentGuis() {
-    return CurrentPhone().gui_controller();
-}
-
 int GuiController::ActingProcess() const {
     return phone_.kernel().ActingProcess();
 }

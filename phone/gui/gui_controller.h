@@ -126,7 +126,4 @@ class GuiController {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The controller of the running phone.
-GuiController &CurrentGuis();
-
 } // namespace phone

@@ -95,8 +95,7 @@ void MessageBox::Paint(Bitmap &target) {
     dump_.push_back(SoftKeyDumpLine(labels));
 }
 
-int ShowMessageBox(int flags, const std::u16string &text) {
-    GuiController &guis = CurrentGuis();
+int ShowMessageBox(GuiController &guis, int flags, const std::u16string &text) {
     auto box = std::make_unique<MessageBox>(guis.ActingProcess(), guis, flags, text);
     MessageBox *shown = box.get();
     int id = guis.Add(std::move(box));

@@ -42,6 +42,6 @@ class MessageBox : public FirmwareGui {
 };
 
 // Shows a message box for the acting process; returns its id.
-int ShowMessageBox(int flags, const std::u16string &text);
+int ShowMessageBox(GuiController &guis, int flags, const std::u16string &text);
 
 } // namespace phone

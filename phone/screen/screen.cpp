@@ -1,8 +1,7 @@
 #include "phone/screen/screen.h"
 
-#include "phone/phone.h"
-
 #include "phone/fs/file_system.h"
+#include "phone/kernel/kernel.h"
 #include "phone/screen/png_file.h"
 
 #include <algorithm>
@@ -21,8 +20,8 @@ int Bounded(int coordinate) {
 }
 } // namespace
 
-Screen::Screen(int width, int height, FileSystem &files)
-    : files_(files), framebuffer_(width, height, MakePixel(0, 0, 0)) {}
+Screen::Screen(int width, int height, FileSystem &files, const Kernel &kernel)
+    : files_(files), kernel_(kernel), framebuffer_(width, height, MakePixel(0, 0, 0)) {}
 
 Canvas *Screen::FindCanvas(const void *pointer) const {
     for (Canvas *canvas : canvases_)
@@ -58,10 +57,9 @@ std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std
         error = "no such file";
         return nullptr;
     }
-    Phone *phone = Phone::Current();
-    if (phone == nullptr || !phone->kernel().InJob())
+    if (!kernel_.InJob())
         return pictures_.Get(host, PictureCache::kNoMoment, error);
-    return pictures_.Get(host, phone->kernel().steps(), error);
+    return pictures_.Get(host, kernel_.steps(), error);
 }
 
 bool Screen::DrawPicture(const std::string &phone_path, int x, int y) {

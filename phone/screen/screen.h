@@ -14,6 +14,7 @@
 namespace phone {
 
 class FileSystem;
+class Kernel;
 
 // A GUI's drawing area with the background its GUI painted there. Programs hold a canvas by
 // pointer (the idle screen's item 2 data) and repaint its background over a rectangle, to clear
@@ -40,7 +41,7 @@ struct DrawnPicture {
 
 class Screen {
   public:
-    Screen(int width, int height, FileSystem &files);
+    Screen(int width, int height, FileSystem &files, const Kernel &kernel);
 
     int width() const { return framebuffer_.width(); }
     int height() const { return framebuffer_.height(); }
@@ -74,6 +75,7 @@ class Screen {
 
   private:
     FileSystem &files_;
+    const Kernel &kernel_;
     Bitmap framebuffer_;
     PictureCache pictures_;
     InlinePictures inline_pictures_;

@@ -3,6 +3,7 @@
 #include "phone/gui/input_dialog.h"
 #include "phone/gui/menu.h"
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "phone/text/wide_string.h"
 #include "platform/gui.h"
 
@@ -10,10 +11,13 @@
 #include <new>
 
 using phone::ControlQueue;
-using phone::CurrentGuis;
 using phone::InputDialog;
 
 namespace {
+
+phone::GuiController &CurrentGuis() {
+    return phone::CurrentPhone().gui_controller();
+}
 
 ControlQueue *FindQueue(void *queue) {
     auto &queues = CurrentGuis().control_queues;

@@ -2,12 +2,16 @@
 #include "phone/gui/gui_controller.h"
 #include "phone/gui/menu.h"
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/gui.h"
 
-using phone::CurrentGuis;
 using phone::MenuGui;
 
 namespace {
+
+phone::GuiController &CurrentGuis() {
+    return phone::CurrentPhone().gui_controller();
+}
 
 int CreateMenu(bool small, const MENU_DESC *desc, const ML_MENU_DESC *multiline,
                const HEADER_DESC *header, int cursor, int count, void *user_pointer,

@@ -7,6 +7,7 @@
 #include "phone/screen/firmware_text.h"
 #include "phone/screen/palette.h"
 #include "phone/screen/shapes.h"
+#include "phone/services/current_phone.h"
 #include "phone/text/charset.h"
 #include "phone/text/wide_string.h"
 #include "platform/gui.h"
@@ -15,12 +16,15 @@
 #include <cmath>
 #include <cstdlib>
 
-using phone::CurrentGuis;
 using phone::CurrentPhone;
 using phone::Pixel;
 using phone::Rect;
 
 namespace {
+
+phone::GuiController &CurrentGuis() {
+    return CurrentPhone().gui_controller();
+}
 
 // Programs pass coordinates unchecked; far off the screen they are all the same.
 constexpr int kFarthest = 1 << 16;
@@ -111,7 +115,7 @@ void fw_keep_idle_away(void) {
 int fw_message_box(int flags, const char *text) {
     std::string bytes = text ? text : "";
     CurrentPhone().trace().Add("message", "box " + phone::CharsetToUtf8(bytes));
-    return phone::ShowMessageBox(flags, phone::CharsetToUtf16(bytes));
+    return phone::ShowMessageBox(CurrentGuis(), flags, phone::CharsetToUtf16(bytes));
 }
 
 int fw_create_gui(GUI *gui) {

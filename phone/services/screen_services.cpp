@@ -1,5 +1,6 @@
 // Pictures by path, pictures inline in text, canvases and the icon bar.
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/gui.h"
 #include "platform/screen.h"
 
