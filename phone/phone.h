@@ -1,11 +1,12 @@
 // One phone: its clock, kernel, file system, network, screen, GUIs, its own applications, the
-// program loader and the trace. The firmware services (phone/services/) reach the phone they act
-// on through phone/services/current_phone.h.
+// program loader and the trace, each handed the parts it works with. The firmware services
+// (phone/services/) reach the phone they act on through phone/services/current_phone.h.
 #pragma once
 
 #include "phone/apps/phone_apps.h"
 #include "phone/apps/phone_state.h"
 #include "phone/fs/file_system.h"
+#include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
 #include "phone/gui/gui_stack.h"
 #include "phone/kernel/clock.h"
@@ -52,6 +53,8 @@ class Phone {
     Trace &trace() { return trace_; }
     PhoneState &state() { return state_; }
     Screen &screen() { return screen_; }
+    // What the screen shows; its text dump is the `screen` command's.
+    Display &display() { return display_; }
     GuiStack &guis() { return guis_; }
     GuiController &gui_controller() { return *gui_controller_; }
     PhoneApps &apps() { return *apps_; }
@@ -71,6 +74,7 @@ class Phone {
     std::unique_ptr<Network> network_;
     PhoneState state_;
     Screen screen_;
+    Display display_;
     GuiStack guis_;
     std::unique_ptr<GuiController> gui_controller_;
     // Last: its processes and GUIs go before the screen and the stack they live in.

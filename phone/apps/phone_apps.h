@@ -11,11 +11,17 @@
 
 namespace phone {
 
-class Phone;
+class FileSystem;
+class GuiController;
+class Kernel;
+class PhoneState;
+class Screen;
+class Trace;
 
 class PhoneApps {
   public:
-    explicit PhoneApps(Phone &phone);
+    PhoneApps(Kernel &kernel, FileSystem &files, Trace &trace, const PhoneState &state,
+              Screen &screen, GuiController &guis);
     PhoneApps(const PhoneApps &) = delete;
     PhoneApps &operator=(const PhoneApps &) = delete;
 
