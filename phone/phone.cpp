@@ -2,14 +2,11 @@
 
 #include "phone/net/real_network.h"
 #include "phone/net/scripted_network.h"
+#include "phone/services/current_phone.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace phone {
-
-Phone *Phone::current_ = nullptr;
 
 namespace {
 std::unique_ptr<Clock> MakeClock(ClockKind kind) {
@@ -37,24 +34,24 @@ std::unique_ptr<Network> MakeNetwork(const PhoneOptions &options, Kernel &kernel
 Phone::Phone(PhoneOptions options)
     : options_(std::move(options)), clock_(MakeClock(options_.clock)), kernel_(*clock_),
       files_(options_.root, trace_, kernel_), loader_(files_, kernel_, trace_),
-      screen_(options_.screen_width, options_.screen_height, files_), guis_(trace_) {
-    current_ = this;
+      screen_(options_.screen_width, options_.screen_height, files_, kernel_), display_(screen_),
+      guis_(trace_) {
+    ServePhone(*this);
     network_ = MakeNetwork(options_, kernel_, trace_);
-    gui_controller_ = std::make_unique<GuiController>(*this);
+    gui_controller_ = std::make_unique<GuiController>(kernel_, guis_, display_, trace_);
     // A new phone has the folders every phone has: programs live in ZBin, settings in ZBin\etc.
     for (const char *folder : {"0:\\ZBin", "0:\\ZBin\\etc", "4:\\ZBin", "4:\\ZBin\\etc"}) {
         unsigned err = 0;
         files_.MakeFolder(folder, &err);
     }
     // The phone's own applications: the idle screen first, at the bottom of the process queue.
-    apps_ = std::make_unique<PhoneApps>(*this);
+    apps_ = std::make_unique<PhoneApps>(kernel_, files_, trace_, state_, screen_, *gui_controller_);
 }
 
 Phone::~Phone() {
     kernel_.Shutdown();
     loader_.UnloadAll();
-    if (current_ == this)
-        current_ = nullptr;
+    StopServingPhone(*this);
 }
 
 bool Phone::Run(const std::string &path, std::string &error) {
@@ -65,14 +62,6 @@ bool Phone::Run(const std::string &path, std::string &error) {
     // The loader calls the entry as the interface task would, in order with queued work.
     kernel_.PostToInterface([entry] { entry(); });
     return true;
-}
-
-Phone &CurrentPhone() {
-    if (Phone::Current() == nullptr) {
-        std::fprintf(stderr, "phone: a firmware service was called with no phone running\n");
-        std::abort();
-    }
-    return *Phone::Current();
 }
 
 } // namespace phone

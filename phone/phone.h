@@ -1,10 +1,12 @@
-// One phone: its clock, kernel, file system, program loader and trace. The firmware services are
-// free functions, so they reach the phone that is running through Phone::Current().
+// One phone: its clock, kernel, file system, network, screen, GUIs, its own applications, the
+// program loader and the trace, each handed the parts it works with. The firmware services
+// (phone/services/) reach the phone they act on through phone/services/current_phone.h.
 #pragma once
 
 #include "phone/apps/phone_apps.h"
 #include "phone/apps/phone_state.h"
 #include "phone/fs/file_system.h"
+#include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
 #include "phone/gui/gui_stack.h"
 #include "phone/kernel/clock.h"
@@ -43,9 +45,6 @@ class Phone {
     Phone(const Phone &) = delete;
     Phone &operator=(const Phone &) = delete;
 
-    // The phone the services act on; null when none exists.
-    static Phone *Current() { return current_; }
-
     const PhoneOptions &options() const { return options_; }
     Clock &clock() { return *clock_; }
     Kernel &kernel() { return kernel_; }
@@ -54,6 +53,8 @@ class Phone {
     Trace &trace() { return trace_; }
     PhoneState &state() { return state_; }
     Screen &screen() { return screen_; }
+    // What the screen shows; its text dump is the `screen` command's.
+    Display &display() { return display_; }
     GuiStack &guis() { return guis_; }
     GuiController &gui_controller() { return *gui_controller_; }
     PhoneApps &apps() { return *apps_; }
@@ -64,7 +65,6 @@ class Phone {
     bool Run(const std::string &path, std::string &error);
 
   private:
-    static Phone *current_;
     PhoneOptions options_;
     std::unique_ptr<Clock> clock_;
     Trace trace_;
@@ -74,14 +74,11 @@ class Phone {
     std::unique_ptr<Network> network_;
     PhoneState state_;
     Screen screen_;
+    Display display_;
     GuiStack guis_;
     std::unique_ptr<GuiController> gui_controller_;
     // Last: its processes and GUIs go before the screen and the stack they live in.
     std::unique_ptr<PhoneApps> apps_;
 };
-
-// The running phone, for service implementations; aborts when there is none, since a program
-// calling a service without a phone is a fault of the test or tool that set it up.
-Phone &CurrentPhone();
 
 } // namespace phone

@@ -1,6 +1,8 @@
 #include "phone/apps/config_editor.h"
 
-#include "phone/phone.h"
+#include "phone/fs/file_system.h"
+#include "phone/kernel/kernel.h"
+#include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
 #include "platform/files.h"
 
@@ -198,7 +200,7 @@ bool EncodeConfigValue(const ConfigItem &item, const std::string &value, std::st
 bool ConfigEditor::SetItem(const std::string &path, const std::string &title,
                            const std::string &value, std::string &error) {
     std::string bytes;
-    if (!ReadWholeFile(phone_.files(), path, bytes, error))
+    if (!ReadWholeFile(files_, path, bytes, error))
         return false;
     std::string wanted = Utf8ToCharset(title);
     std::vector<ConfigItem> items;
@@ -214,11 +216,11 @@ bool ConfigEditor::SetItem(const std::string &path, const std::string &title,
     }
     if (!EncodeConfigValue(*item, value, bytes, error))
         return false;
-    if (!WriteWholeFile(phone_.files(), path, bytes, error))
+    if (!WriteWholeFile(files_, path, bytes, error))
         return false;
-    phone_.trace().Add("config", CharsetToUtf8(path) + ": " + title + " = " + value);
-    phone_.kernel().SendMessage(MMI_TASK_ID, MSG_RECONFIGURE, 0, const_cast<char *>(KeptPath(path)),
-                                nullptr);
+    trace_.Add("config", CharsetToUtf8(path) + ": " + title + " = " + value);
+    kernel_.SendMessage(MMI_TASK_ID, MSG_RECONFIGURE, 0, const_cast<char *>(KeptPath(path)),
+                        nullptr);
     return true;
 }
 

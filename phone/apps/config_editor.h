@@ -11,7 +11,9 @@
 
 namespace phone {
 
-class Phone;
+class FileSystem;
+class Kernel;
+class Trace;
 
 enum ConfigItemType : uint32_t {
     kConfigNumber = 1,
@@ -46,7 +48,8 @@ bool EncodeConfigValue(const ConfigItem &item, const std::string &value, std::st
 
 class ConfigEditor {
   public:
-    explicit ConfigEditor(Phone &phone) : phone_(phone) {}
+    ConfigEditor(FileSystem &files, Kernel &kernel, Trace &trace)
+        : files_(files), kernel_(kernel), trace_(trace) {}
 
     // Sets the item titled `title` (UTF-8) of the .bcfg file at `path` (8-bit phone path) to
     // `value` (UTF-8), writes the file and broadcasts MSG_RECONFIGURE. False with the reason.
@@ -58,7 +61,9 @@ class ConfigEditor {
     // as long as the phone.
     const char *KeptPath(const std::string &path);
 
-    Phone &phone_;
+    FileSystem &files_;
+    Kernel &kernel_;
+    Trace &trace_;
     std::deque<std::string> kept_paths_;
 };
 

@@ -1,13 +1,12 @@
-// The file opener: hands a file to the application registered for its kind. The phone has few
-// applications of its own, so what it opens is recorded in the trace, where a test or a person
-// running a script sees it.
-#include "phone/phone.h"
+#include "phone/apps/file_opener.h"
+
+#include "phone/fs/file_system.h"
+#include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
-#include "phone/text/wide_string.h"
-#include "platform/apps.h"
 
 #include <algorithm>
-#include <string>
+
+namespace phone {
 
 namespace {
 
@@ -24,19 +23,16 @@ std::string LowerExtension(const std::string &path) {
 
 } // namespace
 
-extern "C" int fw_open_file(const WSHDR *path, const char *, void *) {
-    phone::Phone &phone = phone::CurrentPhone();
-    std::string text = phone::Utf16ToCharset(phone::WideStringText(path));
-    // A terminator counted into the string's length is not part of the name.
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
+bool FileOpener::Open(const std::string &path) {
     FSTATS stats{};
     unsigned err = 0;
-    if (text.empty() || phone.files().Stats(text, &stats, &err) != 0) {
-        phone.trace().Add("opener", "no file " + phone::CharsetToUtf8(text));
-        return 0;
+    if (path.empty() || files_.Stats(path, &stats, &err) != 0) {
+        trace_.Add("opener", "no file " + CharsetToUtf8(path));
+        return false;
     }
-    std::string handler = LowerExtension(text) == "bcfg" ? "configuration editor" : "viewer";
-    phone.trace().Add("opener", "open " + phone::CharsetToUtf8(text) + " with the " + handler);
-    return 1;
+    std::string handler = LowerExtension(path) == "bcfg" ? "configuration editor" : "viewer";
+    trace_.Add("opener", "open " + CharsetToUtf8(path) + " with the " + handler);
+    return true;
 }
+
+} // namespace phone

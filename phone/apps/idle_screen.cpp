@@ -1,10 +1,11 @@
 #include "phone/apps/idle_screen.h"
 #include "phone/tool_messages.h"
 
-#include "phone/phone.h"
+#include "phone/gui/gui_controller.h"
+#include "phone/gui/gui_stack.h"
+#include "phone/kernel/kernel.h"
 #include "phone/screen/firmware_pictures.h"
 #include "phone/screen/shapes.h"
-#include "phone/text/charset.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,15 +37,21 @@ std::u16string Ascii(const std::string &text) {
 
 class IdleScreen::IdleGui : public Gui {
   public:
-    IdleGui(IdleScreen &owner, int width, int height)
-        : Gui(GuiKind::Idle, owner.id()), owner_(owner), canvas_(width, height) {
+    IdleGui(IdleScreen &owner, GuiController &controller, int width, int height)
+        : Gui(owner.id(), controller), owner_(owner), canvas_(width, height) {
         item_data_.canvas = &canvas_;
     }
     Canvas &canvas() { return canvas_; }
     void *ItemData(int item) override { return item == 2 ? &item_data_ : nullptr; }
+    // It lays itself out when it redraws, on its own timer and whenever it comes to the top.
+    bool LayOut(Layout &) override { return false; }
+    // No program is told: the idle screen follows the focus itself.
+    bool TellFocus(bool) override { return false; }
+    // It stays until its own process closes.
+    bool Closable() const override { return false; }
     void OnFocus() override { owner_.Redraw(); }
     void Redraw() override { owner_.Redraw(); }
-    void Describe(std::vector<std::string> &lines) const override { owner_.Describe(lines); }
+    void OnDestroy(bool) override { owner_.Forget(); }
 
   private:
     IdleScreen &owner_;
@@ -52,68 +59,84 @@ class IdleScreen::IdleGui : public Gui {
     GUI_ITEM_DATA item_data_{};
 };
 
-IdleScreen::IdleScreen(Phone &phone)
-    : PhoneProcess(phone.kernel(), u"Idle", sizeof(IDLE_CSM)), phone_(phone) {
+IdleScreen::IdleScreen(Kernel &kernel, GuiController &guis, Screen &screen, const PhoneState &state)
+    : PhoneProcess(kernel, u"Idle", sizeof(IDLE_CSM)), guis_(guis), screen_(screen), state_(state) {
     timer_.owner = this;
 }
 
 IdleScreen::~IdleScreen() {
-    phone_.kernel().StopTimer(&timer_.timer);
+    kernel().StopTimer(&timer_.timer);
     if (gui_) {
-        phone_.screen().RemoveCanvas(&gui_->canvas());
-        phone_.guis().Destroy(gui_id_);
+        screen_.RemoveCanvas(&gui_->canvas());
+        guis_.stack().Destroy(gui_id_);
     }
 }
 
 void IdleScreen::OnCreate(CSM_RAM *record) {
-    auto gui = std::make_unique<IdleGui>(*this, phone_.screen().width(), phone_.screen().height());
+    auto gui = std::make_unique<IdleGui>(*this, guis_, screen_.width(), screen_.height());
     gui_ = gui.get();
-    phone_.screen().AddCanvas(&gui_->canvas());
+    screen_.AddCanvas(&gui_->canvas());
     // Gaining the focus draws the first picture. It is not announced: no program runs yet that
     // could have painted on the idle screen, and processes started with the phone get no message
     // they did not cause.
     creating_ = true;
-    reinterpret_cast<IDLE_CSM *>(record)->gui_id = gui_id_ = phone_.guis().Add(std::move(gui));
+    reinterpret_cast<IDLE_CSM *>(record)->gui_id = gui_id_ = guis_.stack().Add(std::move(gui));
     creating_ = false;
-    phone_.kernel().StartTimer(&timer_.timer, kRedrawTicks, OnTimer);
+    kernel().StartTimer(&timer_.timer, kRedrawTicks, OnTimer);
 }
 
 void IdleScreen::OnClose() {
-    phone_.kernel().StopTimer(&timer_.timer);
+    kernel().StopTimer(&timer_.timer);
     if (gui_) {
-        phone_.screen().RemoveCanvas(&gui_->canvas());
-        gui_ = nullptr;
         int id = gui_id_;
-        gui_id_ = 0;
-        phone_.guis().Destroy(id);
+        Forget();
+        guis_.stack().Destroy(id);
     }
+}
+
+void IdleScreen::Forget() {
+    if (gui_)
+        screen_.RemoveCanvas(&gui_->canvas());
+    gui_ = nullptr;
+    gui_id_ = 0;
 }
 
 void IdleScreen::OnTimer(GBSTMR *timer) {
     IdleScreen *self = reinterpret_cast<RedrawTimer *>(timer)->owner;
     self->Redraw();
-    self->phone_.kernel().StartTimer(&self->timer_.timer, kRedrawTicks, OnTimer);
+    self->kernel().StartTimer(&self->timer_.timer, kRedrawTicks, OnTimer);
 }
 
 void IdleScreen::Redraw() {
-    if (!gui_ || phone_.guis().Top() != gui_)
+    if (!gui_ || guis_.stack().Top() != gui_)
         return;
     BuildIconBar();
-    DateTime now = phone_.state().Now(phone_.clock());
+    DateTime now = state_.Now(kernel().clock());
     char clock[16], date[32];
     std::snprintf(clock, sizeof clock, "%02d:%02d", now.hour, now.minute);
     std::snprintf(date, sizeof date, "%02d.%02d.%04d", now.day, now.month, now.year);
-    clock_text_ = std::string(clock) + " " + date;
+    std::string clock_text = std::string(clock) + " " + date;
     // The picture changes with the minute and the icon bar; between, the last one is shown again.
-    if (!painted_ || painted_clock_ != clock_text_ || painted_icon_bar_ != icon_bar_) {
-        Paint(gui_->canvas().background(), now);
+    if (!painted_ || painted_clock_ != clock_text || painted_icon_bar_ != icon_bar_) {
+        auto picture =
+            std::make_shared<Bitmap>(screen_.width(), screen_.height(), MakePixel(0, 0, 0));
+        Paint(*picture, now);
+        gui_->canvas().SetBackground(std::move(picture));
         painted_ = true;
-        painted_clock_ = clock_text_;
+        painted_clock_ = clock_text;
         painted_icon_bar_ = icon_bar_;
     }
-    phone_.screen().ShowCanvas(gui_->canvas());
+    // What programs drew on the last picture is gone with it.
+    std::vector<DumpLine> shows = {{DumpPart::Head, "Idle"},
+                                   {DumpPart::Body, "clock " + clock_text}};
+    for (int picture : icon_bar_)
+        shows.push_back({DumpPart::Body, "iconbar " + std::to_string(picture)});
+    auto layout = std::make_shared<Layout>();
+    layout->Add(layout::Pixels{gui_->canvas().background(), std::move(shows)});
+    gui_->SetLayout(std::move(layout));
+    guis_.Show();
     if (!creating_)
-        phone_.kernel().SendMessage(MMI_TASK_ID, MSG_IDLE_REDRAWN, 0, nullptr, nullptr);
+        kernel().SendMessage(MMI_TASK_ID, MSG_IDLE_REDRAWN, 0, nullptr, nullptr);
 }
 
 void IdleScreen::BuildIconBar() {
@@ -123,8 +146,8 @@ void IdleScreen::BuildIconBar() {
     building_ = true;
     std::memset(icon_list_, 0, sizeof icon_list_);
     icon_count_ = 0;
-    for (int id : phone_.kernel().ProcessIds()) {
-        CSM_RAM *record = phone_.kernel().FindProcess(id);
+    for (int id : kernel().ProcessIds()) {
+        CSM_RAM *record = kernel().FindProcess(id);
         const CSM_DESC *descriptor = record ? record->constr : nullptr;
         if (descriptor == nullptr || descriptor->iconbar_hook == nullptr ||
             std::memcmp(descriptor->iconbar_signature, "IconBar", 8) != 0)
@@ -146,7 +169,7 @@ void IdleScreen::Paint(Bitmap &canvas, const DateTime &now) {
     const int width = canvas.width();
     const int height = canvas.height();
     const float scale = std::min(width / 240.0f, height / 320.0f);
-    TextRenderer &text = phone_.screen().text();
+    TextRenderer &text = screen_.text();
 
     // A vertical gradient, lit softly from behind the clock.
     const float glow_x = width / 2.0f, glow_y = height * 0.36f, glow_radius = width * 0.55f;
@@ -221,20 +244,6 @@ void IdleScreen::Paint(Bitmap &canvas, const DateTime &now) {
     int date_width = text.Measure(date_line, date_size);
     text.Draw(canvas, (width - date_width) / 2, clock_baseline + std::lround(28 * scale), date_line,
               date_size, kDateText);
-}
-
-void IdleScreen::Describe(std::vector<std::string> &lines) const {
-    lines.push_back("Idle");
-    lines.push_back("clock " + clock_text_);
-    for (int picture : icon_bar_)
-        lines.push_back("iconbar " + std::to_string(picture));
-    for (const DrawnPicture &drawn : phone_.screen().drawn()) {
-        std::string where = std::to_string(drawn.x) + "," + std::to_string(drawn.y);
-        std::string size = drawn.readable
-                               ? std::to_string(drawn.width) + "x" + std::to_string(drawn.height)
-                               : std::string("unreadable");
-        lines.push_back("image " + where + " " + size + " " + CharsetToUtf8(drawn.path));
-    }
 }
 
 } // namespace phone

@@ -8,7 +8,6 @@
 
 #include "phone/apps/phone_process.h"
 #include "phone/apps/phone_state.h"
-#include "phone/gui/gui.h"
 #include "phone/screen/screen.h"
 
 #include <string>
@@ -16,26 +15,27 @@
 
 namespace phone {
 
-class Phone;
+class GuiController;
+class Kernel;
 
 class IdleScreen : public PhoneProcess {
   public:
     static constexpr int kIconBarCapacity = 16;
     static constexpr int kRedrawTicks = 216;
 
-    explicit IdleScreen(Phone &phone);
+    IdleScreen(Kernel &kernel, GuiController &guis, Screen &screen, const PhoneState &state);
     ~IdleScreen() override;
 
     // 0 until the process has made its GUI.
     int gui_id() const { return gui_id_; }
-    // Builds the icon bar, paints the screen and tells every process; nothing when not on top.
+    // Builds the icon bar, lays the screen out, shows it and tells every process; nothing when
+    // not on top.
     void Redraw();
     // The icon-bar pictures of the last redraw, left to right.
     const std::vector<int> &icon_bar() const { return icon_bar_; }
     // Service 0x27: adds a picture to the icon bar being built. A pointer that is not the list
     // being built (a hook that kept it, or any other) is ignored; so is a full list.
     void AddIconBarIcon(short *list, int picture);
-    void Describe(std::vector<std::string> &lines) const;
 
   private:
     class IdleGui;
@@ -47,10 +47,14 @@ class IdleScreen : public PhoneProcess {
     void OnCreate(CSM_RAM *record) override;
     void OnClose() override;
     static void OnTimer(GBSTMR *timer);
+    // The GUI is gone (its process closes): nothing refers to it any more.
+    void Forget();
     void BuildIconBar();
     void Paint(Bitmap &canvas, const DateTime &now);
 
-    Phone &phone_;
+    GuiController &guis_;
+    Screen &screen_;
+    const PhoneState &state_;
     IdleGui *gui_ = nullptr;
     int gui_id_ = 0;
     RedrawTimer timer_{};
@@ -58,7 +62,6 @@ class IdleScreen : public PhoneProcess {
     int icon_count_ = 0;
     bool building_ = false;
     std::vector<int> icon_bar_;
-    std::string clock_text_;
     bool creating_ = false;
     bool painted_ = false;
     std::string painted_clock_;

@@ -1,12 +1,16 @@
 #include "phone/apps/phone_apps.h"
 
-#include "phone/phone.h"
+#include "phone/gui/gui_controller.h"
+#include "phone/kernel/kernel.h"
 
 namespace phone {
 
-PhoneApps::PhoneApps(Phone &phone)
-    : idle_(phone), task_manager_(phone), config_editor_(phone), sound_player_(phone) {
-    phone.kernel().SetIdleProcess(idle_.Start());
+PhoneApps::PhoneApps(Kernel &kernel, FileSystem &files, Trace &trace, const PhoneState &state,
+                     Screen &screen, GuiController &guis)
+    : idle_(kernel, guis, screen, state), task_manager_(kernel, guis.stack(), trace),
+      config_editor_(files, kernel, trace), sound_player_(kernel, files, trace),
+      file_opener_(files, trace) {
+    kernel.SetIdleProcess(idle_.Start());
     task_manager_.Start();
 }
 

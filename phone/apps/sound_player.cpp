@@ -1,7 +1,9 @@
 #include "phone/apps/sound_player.h"
 
+#include "phone/fs/file_system.h"
 #include "phone/kernel/clock.h"
-#include "phone/phone.h"
+#include "phone/kernel/kernel.h"
+#include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
 
 #include <algorithm>
@@ -132,22 +134,22 @@ bool ReadWavSound(const std::string &host_path, const WavInfo &info, Sound &soun
 
 SoundPlayer::~SoundPlayer() {
     for (auto &entry : playbacks_)
-        phone_.kernel().StopTimer(&entry.second->timer);
+        kernel_.StopTimer(&entry.second->timer);
 }
 
 int SoundPlayer::Play(const std::string &phone_path, int volume, int receiver, int done_message) {
     std::string shown = CharsetToUtf8(phone_path);
     WavInfo info;
     std::string why;
-    std::string host = phone_.files().HostPath(phone_path);
+    std::string host = files_.HostPath(phone_path);
     if (!ReadWavInfo(host, info, why)) {
-        phone_.trace().Add("sound", "refused " + shown + ": " + why);
+        trace_.Add("sound", "refused " + shown + ": " + why);
         return 0;
     }
     int id = next_id_++;
     if (next_id_ <= 0)
         next_id_ = 1;
-    phone_.trace().Add("sound", "play " + shown + " volume " + std::to_string(volume));
+    trace_.Add("sound", "play " + shown + " volume " + std::to_string(volume));
     Sound sound;
     if (output_ && ReadWavSound(host, info, sound))
         output_->Play(sound, std::clamp(volume, 0, 6));
@@ -157,7 +159,7 @@ int SoundPlayer::Play(const std::string &phone_path, int volume, int receiver, i
     playback->id = id;
     playback->receiver = receiver;
     playback->done_message = done_message;
-    phone_.kernel().StartTimer(&playback->timer, info.ticks(), Finished);
+    kernel_.StartTimer(&playback->timer, info.ticks(), Finished);
     playbacks_[id] = std::move(playback);
     return id;
 }
@@ -169,7 +171,7 @@ void SoundPlayer::Finished(GBSTMR *timer) {
     int receiver = playback->receiver;
     int message = playback->done_message;
     self->playbacks_.erase(id);
-    Kernel &kernel = self->phone_.kernel();
+    Kernel &kernel = self->kernel_;
     if (receiver == MMI_TASK_ID || (receiver != HELPER_TASK_ID && kernel.FindProcess(receiver)))
         kernel.SendMessage(receiver, message, id, nullptr, nullptr);
 }

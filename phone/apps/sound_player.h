@@ -14,7 +14,9 @@
 
 namespace phone {
 
-class Phone;
+class FileSystem;
+class Kernel;
+class Trace;
 
 struct WavInfo {
     int channels = 0;
@@ -51,7 +53,8 @@ class SoundOutput {
 
 class SoundPlayer {
   public:
-    explicit SoundPlayer(Phone &phone) : phone_(phone) {}
+    SoundPlayer(Kernel &kernel, FileSystem &files, Trace &trace)
+        : kernel_(kernel), files_(files), trace_(trace) {}
     ~SoundPlayer();
 
     // Plays the 8-bit phone path; returns the playback id (never 0), or 0 with the reason traced.
@@ -72,7 +75,9 @@ class SoundPlayer {
     };
     static void Finished(GBSTMR *timer);
 
-    Phone &phone_;
+    Kernel &kernel_;
+    FileSystem &files_;
+    Trace &trace_;
     std::map<int, std::unique_ptr<Playback>> playbacks_;
     int next_id_ = 1;
     SoundOutput *output_ = nullptr;

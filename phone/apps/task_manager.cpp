@@ -1,12 +1,14 @@
 #include "phone/apps/task_manager.h"
 
-#include "phone/phone.h"
+#include "phone/gui/gui_stack.h"
+#include "phone/kernel/trace.h"
 
 #include <cstdint>
 
 namespace phone {
 
-TaskManager::TaskManager(Phone &phone) : PhoneProcess(phone.kernel(), u"XTask"), phone_(phone) {}
+TaskManager::TaskManager(Kernel &kernel, GuiStack &guis, Trace &trace)
+    : PhoneProcess(kernel, u"XTask"), guis_(guis), trace_(trace) {}
 
 void TaskManager::OnMessage(const GBS_MSG &message) {
     if (message.msg != MSG_IPC || message.data0 == nullptr || message.submess != kRaiseSubmessage)
@@ -19,10 +21,10 @@ void TaskManager::OnMessage(const GBS_MSG &message) {
 }
 
 int TaskManager::Raise(int process_id) {
-    phone_.trace().Add("xtask", "raise " + std::to_string(process_id));
-    int moved = phone_.guis().RaiseProcess(process_id);
+    trace_.Add("xtask", "raise " + std::to_string(process_id));
+    int moved = guis_.RaiseProcess(process_id);
     if (moved == 0)
-        phone_.trace().Add("xtask", std::to_string(process_id) + " has no GUI");
+        trace_.Add("xtask", std::to_string(process_id) + " has no GUI");
     return moved;
 }
 

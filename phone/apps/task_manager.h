@@ -7,20 +7,22 @@
 
 namespace phone {
 
-class Phone;
+class GuiStack;
+class Trace;
 
 class TaskManager : public PhoneProcess {
   public:
     static constexpr int kRaiseSubmessage = 2;
 
-    explicit TaskManager(Phone &phone);
+    TaskManager(Kernel &kernel, GuiStack &guis, Trace &trace);
     // Brings the process's GUIs to the top; returns how many moved.
     int Raise(int process_id);
 
   private:
     void OnMessage(const GBS_MSG &message) override;
 
-    Phone &phone_;
+    GuiStack &guis_;
+    Trace &trace_;
 };
 
 } // namespace phone

@@ -1,23 +1,20 @@
 #include "phone/gui/gui.h"
 
+#include "phone/gui/gui_controller.h"
+
 namespace phone {
+
+Gui::Gui(int owner_process, GuiController &controller)
+    : controller_(controller), owner_(owner_process) {}
 
 Gui::~Gui() = default;
 
-CustomGui::~CustomGui() = default;
-
-void CustomGui::OnFocus() {
-    if (focus_handler_)
-        focus_handler_(true);
+bool Gui::TellFocus(bool) {
+    return true;
 }
 
-void CustomGui::OnUnfocus() {
-    if (focus_handler_)
-        focus_handler_(false);
-}
-
-void CustomGui::Describe(std::vector<std::string> &lines) const {
-    lines.push_back(title_);
+void Gui::Redraw() {
+    controller_.RequestPaint();
 }
 
 } // namespace phone

@@ -1,28 +1,24 @@
-// A GUI as the firmware keeps it: an id, the process that owns it, its kind, and what programs
-// may ask of it. Each kind of GUI is a class of its own that draws itself and describes itself
-// for the text dump.
+// A GUI as the firmware keeps it: an id, the process that owns it, the layout it showed last,
+// and what the firmware and programs may ask of it. Each kind of GUI is a class of its own that
+// answers these for itself.
 #pragma once
 
-#include "platform/screen.h"
+#include "phone/gui/layout.h"
+#include "platform/gui.h"
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace phone {
 
-enum class GuiKind {
-    Idle,       // the idle screen with its icon bar
-    Custom,     // drawn by its owner
-    Menu,       // menus (phone/gui/menu.h)
-    Dialog,     // input dialogs (phone/gui/input_dialog.h)
-    MessageBox, // message boxes (phone/gui/message_box.h)
-    Program,    // a program's own GUI record (phone/gui/program_gui.h)
-};
+class GuiController;
+class InputDialog;
+class MenuGui;
 
 class Gui {
   public:
-    Gui(GuiKind kind, int owner_process) : kind_(kind), owner_(owner_process) {}
+    Gui(int owner_process, GuiController &controller);
     // Out of line, so that the class's type information lives in the phone, also for code built
     // without it (the tests).
     virtual ~Gui();
@@ -31,46 +27,60 @@ class Gui {
 
     int id() const { return id_; }
     int owner() const { return owner_; }
-    GuiKind kind() const { return kind_; }
     // What programs hold for this GUI; they never look inside it (a program's own GUI is its
     // record).
     virtual GUI *handle() { return reinterpret_cast<GUI *>(this); }
 
-    // The data of item `item`, or null when the GUI has none (service 0x14F).
-    virtual void *ItemData(int) { return nullptr; }
-    // Draws the GUI again (service 0x196, while it is on top).
-    virtual void Redraw() {}
+    // Drawn over the GUI below it (message boxes, small menus): the screen shows both.
+    virtual bool IsPopup() const { return false; }
+    // Lays out what the GUI shows, after running the program's hooks that decide it, so it may
+    // call program code. False when there is nothing new to show: the GUI was closed meanwhile,
+    // or it lays itself out at times of its own.
+    virtual bool LayOut(Layout &layout) = 0;
+    // What the GUI showed last; empty until it was first laid out.
+    const std::shared_ptr<Layout> &layout() const { return layout_; }
+    void SetLayout(std::shared_ptr<Layout> layout) { layout_ = std::move(layout); }
+
+    // A key event while the GUI is on top.
+    virtual void HandleKey(const GBS_MSG &) {}
+    // Types into the GUI on top; the number of characters that fitted, or -1 when nothing in it
+    // takes text.
+    virtual int Type(const std::u16string &) { return -1; }
+    // Tells the program the GUI gained or lost the focus; false when there is no program to tell.
+    virtual bool TellFocus(bool focused);
+    // The GUI is being destroyed: its destroy hook or methods run (only with `call_program`).
+    virtual void OnDestroy(bool call_program) { (void)call_program; }
+    // Whether a program's close (0x13D) may take it: the phone's own screens stay.
+    virtual bool Closable() const { return true; }
     // The GUI came to the top of the stack / left it.
     virtual void OnFocus() {}
     virtual void OnUnfocus() {}
-    // The text dump: a header line, then one line per visible thing.
-    virtual void Describe(std::vector<std::string> &lines) const = 0;
+    // Draws the GUI again (service 0x196, while it is on top).
+    virtual void Redraw();
+    // The data of item `item`, or null when the GUI has none (service 0x14F).
+    virtual void *ItemData(int) { return nullptr; }
+
+    // The services of menus and of input dialogs take only handles of their kind; every kind
+    // says whether it is one.
+    virtual MenuGui *AsMenu() { return nullptr; }
+    virtual InputDialog *AsDialog() { return nullptr; }
+
+    // Closing: no callback reaches the program any more.
+    bool closing = false;
+    // The focus the program was last told of.
+    bool told_focus = false;
+    // Asked (0x17F) to keep the idle screen away since it last gained the focus.
+    bool keeps_idle_away = false;
+
+  protected:
+    GuiController &controller() const { return controller_; }
 
   private:
     friend class GuiStack;
-    GuiKind kind_;
+    GuiController &controller_;
     int owner_;
     int id_ = 0;
-};
-
-// A GUI its owner draws. For now it has a title (its text dump) and lets its owner follow the
-// focus; the method table and canvas that programs give their own GUIs join it later.
-class CustomGui : public Gui {
-  public:
-    CustomGui(int owner_process, std::string title)
-        : Gui(GuiKind::Custom, owner_process), title_(std::move(title)) {}
-    // Called with true when the GUI comes to the top, false when it is covered.
-    void SetFocusHandler(std::function<void(bool)> handler) { focus_handler_ = std::move(handler); }
-    const std::string &title() const { return title_; }
-
-    ~CustomGui() override;
-    void OnFocus() override;
-    void OnUnfocus() override;
-    void Describe(std::vector<std::string> &lines) const override;
-
-  private:
-    std::string title_;
-    std::function<void(bool)> focus_handler_;
+    std::shared_ptr<Layout> layout_ = std::make_shared<Layout>();
 };
 
 } // namespace phone

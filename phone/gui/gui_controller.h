@@ -1,14 +1,14 @@
 // The part of the firmware that runs the GUIs: creates them on the stack for the acting process,
 // calls their program callbacks, closes them once no callback is in progress (with the destroy
-// hook and 0x640E to the owner), tells them focus changes, paints the GUI on top (with the popups
-// over what lies below), routes keys and typed text, and returns to the idle screen after a time
-// without keys unless the GUI on top asked to keep it away.
+// hook and 0x640E to the owner), tells them focus changes, lays out the GUIs in view (the one on
+// top, and what lies below a popup) and shows them, routes keys and typed text, and returns to
+// the idle screen after a time without keys unless the GUI on top asked to keep it away.
 #pragma once
 
-#include "phone/gui/firmware_gui.h"
-#include "phone/screen/firmware_text.h"
+#include "phone/gui/gui.h"
 #include "platform/types.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,31 +17,44 @@
 
 namespace phone {
 
-class Phone;
-class MenuGui;
-class InputDialog;
+class Display;
+class FirmwareText;
+class GuiStack;
+class Kernel;
+class Screen;
+class Trace;
 
 class GuiController {
   public:
     // How long the phone waits without a key before it shows the idle screen again.
     static constexpr int kIdleReturnSeconds = 120;
+    // Paints that programs ask for (a layout of the GUIs in view, and their picture) follow each
+    // other at most every tenth of a second on a real clock: a list redrawn after every block of
+    // a download would otherwise spend the phone's time drawing. Fast enough for a person.
+    static constexpr uint64_t kPaintTicks = 22;
 
-    explicit GuiController(Phone &phone);
+    GuiController(Kernel &kernel, GuiStack &stack, Display &display, Trace &trace);
     ~GuiController();
     GuiController(const GuiController &) = delete;
     GuiController &operator=(const GuiController &) = delete;
 
-    Phone &phone() { return phone_; }
-    FirmwareText &text() { return text_; }
+    Kernel &kernel() { return kernel_; }
+    GuiStack &stack() { return stack_; }
+    Display &display() { return display_; }
+    Screen &screen();
+    FirmwareText &text();
+    Trace &trace() { return trace_; }
+    // The picture at a phone path for a layout; null when there is none or it cannot be read.
+    std::shared_ptr<const Bitmap> Picture(const std::string &phone_path);
 
     // Puts a new GUI on top for the acting process; returns its id.
-    int Add(std::unique_ptr<FirmwareGui> gui);
+    int Add(std::unique_ptr<Gui> gui);
     // The acting process: the owner of GUIs created now.
     int ActingProcess() const;
 
     // Runs program code on behalf of the GUI's owner. Closes asked for meanwhile wait until the
     // outermost callback has returned.
-    template <typename Work> void Call(FirmwareGui &gui, Work work) {
+    template <typename Work> void Call(Gui &gui, Work work) {
         Scope scope(*this, gui.owner());
         work();
     }
@@ -59,35 +72,35 @@ class GuiController {
     };
 
     // Closes the GUI once no callback is in progress (0x13D). `call_program` false: no hook
-    // runs. False when there is no such GUI or it is closing already.
+    // runs. False when there is no such GUI, it is closing already or it is not the programs'.
     bool Close(int id, bool call_program);
-    // Destroys every firmware GUI of a process that is closing, hooks included, no 0x640E.
+    // Destroys every GUI of a process that is closing, hooks included, no 0x640E.
     void CloseProcessGuis(int process_id);
 
     // The GUI on top changed: tell the programs, in the interface task.
     void FocusChanged();
-    // Paint the GUI on top, in the interface task (once, however often it is asked).
+    // Lay out the GUIs in view and show them, in the interface task (once, however often it is
+    // asked), within the paint limit: what programs ask for when their screens change.
     void RequestPaint();
-    // Paints now (for tests and the tool, which look at the screen right away).
-    void PaintNow();
-    // Paints at once when the paint limit is holding a paint back.
-    void PaintIfHeldBack();
-    bool painting() const { return painting_; }
-    // Texts that a program's own GUI draws while it paints become its text dump.
-    std::vector<std::string> *text_capture = nullptr;
+    // The same at the next step of the interface task, whatever the limit: for what the person
+    // at the phone caused or sees change at once (another GUI on top, a key, typing).
+    void PaintAtOnce();
+    // True while a paint is asked for and not done yet (queued, or held back by the limit).
+    bool PaintPending() const { return paint_posted_ || paint_timer_running_; }
+    // Shows what the GUIs in view laid out last, laying none out again (a GUI that lays itself
+    // out, as the idle screen does, shows its new layout at once).
+    void Show();
 
     // A key event for the GUI on top (KEY_PRESS, KEY_RELEASE or KEY_LONG_PRESS).
     void Key(int code, int event);
-    // Types into the focused editable text of the dialog on top; the number of characters that
-    // fitted, or -1 when nothing there takes text.
+    // Types into the GUI on top; the number of characters that fitted, or -1 when nothing there
+    // takes text.
     int Type(const std::u16string &text);
     // 0x17F: the GUI on top keeps the idle screen away.
     void KeepIdleAway();
 
-    // Firmware GUIs by the handle programs hold.
-    FirmwareGui *Find(const void *handle) const;
-    MenuGui *FindMenu(const void *handle) const;
-    InputDialog *FindDialog(const void *handle) const;
+    // A GUI by the handle programs hold; null for anything else.
+    Gui *Find(const void *handle) const;
     // Control queues made with 0x163 and not yet taken by a dialog.
     std::set<void *> control_queues;
 
@@ -98,15 +111,23 @@ class GuiController {
     };
     static void OnPaintTimer(GBSTMR *timer);
 
+    void PostPaint();
+    void Paint();
+    // The GUIs the screen shows, bottom to top: the one on top and, below a popup, what it
+    // covers.
+    std::vector<Gui *> InView() const;
+    bool LayOut(Gui &gui);
+    void Show(const std::vector<Gui *> &in_view);
     void RunCloses();
     void Destroy(int id, bool call_program, bool tell_owner);
     void SyncFocus();
-    void Paint(FirmwareGui &gui, Bitmap &target);
     void RestartIdleTimer();
     static void OnIdleTimer(GBSTMR *timer);
 
-    Phone &phone_;
-    FirmwareText text_;
+    Kernel &kernel_;
+    GuiStack &stack_;
+    Display &display_;
+    Trace &trace_;
     int depth_ = 0;
     std::vector<std::pair<int, bool>> pending_closes_;
     bool closes_posted_ = false;
@@ -114,10 +135,10 @@ class GuiController {
     bool focus_posted_ = false;
     bool paint_posted_ = false;
     bool painting_ = false;
+    // The controller's own changes of the stack ask for the focus and the paint themselves.
+    bool changing_stack_ = false;
     int pressed_gui_ = 0;
     IdleTimer idle_timer_{};
-    // Paints follow each other at most every kPaintTicks: a list redrawn after every block of a
-    // download would otherwise spend the phone's time drawing.
     IdleTimer paint_timer_{};
     bool paint_timer_running_ = false;
     uint64_t last_paint_tick_ = 0;
@@ -125,8 +146,5 @@ class GuiController {
     // Checked by work queued in the kernel, which may outlive the controller.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The controller of the running phone.
-GuiController &CurrentGuis();
 
 } // namespace phone

@@ -13,6 +13,7 @@ int GuiStack::Add(std::unique_ptr<Gui> gui) {
     trace_.Add("gui", "create " + std::to_string(id) + " of " + std::to_string(gui->owner()));
     guis_.push_back(std::move(gui));
     ChangedTop(before);
+    Changed();
     return id;
 }
 
@@ -30,6 +31,7 @@ bool GuiStack::Destroy(int id) {
         if (Gui *top = Top())
             top->OnFocus();
     }
+    Changed();
     return true;
 }
 
@@ -37,6 +39,13 @@ Gui *GuiStack::Find(int id) const {
     for (const auto &gui : guis_)
         if (gui->id() == id)
             return gui.get();
+    return nullptr;
+}
+
+Gui *GuiStack::Below(const Gui *gui) const {
+    for (size_t i = 1; i < guis_.size(); ++i)
+        if (guis_[i].get() == gui)
+            return guis_[i - 1].get();
     return nullptr;
 }
 
@@ -69,6 +78,8 @@ int GuiStack::RaiseProcess(int process_id) {
         [process_id](const std::unique_ptr<Gui> &gui) { return gui->owner() != process_id; });
     int raised = static_cast<int>(guis_.end() - first_raised);
     ChangedTop(before);
+    if (raised > 0)
+        Changed();
     return raised;
 }
 
@@ -82,13 +93,9 @@ void GuiStack::ChangedTop(Gui *before) {
         top->OnFocus();
 }
 
-std::vector<std::string> GuiStack::TextDump() const {
-    std::vector<std::string> lines;
-    if (Gui *top = Top())
-        top->Describe(lines);
-    else
-        lines.push_back("No GUI");
-    return lines;
+void GuiStack::Changed() {
+    if (observer_)
+        observer_();
 }
 
 } // namespace phone

@@ -4,6 +4,7 @@
 
 #include "phone/gui/gui.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ class GuiStack {
 
     Gui *Top() const { return guis_.empty() ? nullptr : guis_.back().get(); }
     Gui *Find(int id) const;
+    // The GUI right below this one; null for the bottom one and for no GUI.
+    Gui *Below(const Gui *gui) const;
     // The GUI a program names by its handle; null for anything else (a stale or made-up pointer).
     Gui *FindByHandle(const GUI *handle) const;
     // Ids bottom to top.
@@ -35,15 +38,18 @@ class GuiStack {
     // Moves every GUI of the process to the top, keeping their order; returns how many moved.
     int RaiseProcess(int process_id);
 
-    // The text dump of the GUI on top ("No GUI" when the stack is empty).
-    std::vector<std::string> TextDump() const;
+    // Told after the GUIs have been, whenever another GUI came to the top or the stack changed
+    // below it (what the screen shows is laid out again).
+    void SetChangeObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
   private:
     void ChangedTop(Gui *before);
+    void Changed();
 
     Trace &trace_;
     std::vector<std::unique_ptr<Gui>> guis_;
     int next_id_ = 1;
+    std::function<void()> observer_;
 };
 
 } // namespace phone

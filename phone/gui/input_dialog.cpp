@@ -1,7 +1,7 @@
 #include "phone/gui/input_dialog.h"
 
+#include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
-#include "phone/phone.h"
 #include "phone/screen/firmware_text.h"
 #include "phone/text/wide_string.h"
 #include "platform/text.h"
@@ -18,7 +18,7 @@ const SOFTKEY_DESC kClearRecord = {SOFTKEY_CODE_CLEAR, reinterpret_cast<intptr_t
 
 constexpr int kCaptionFont = 7; // 12 bold
 constexpr int kMargin = 6;
-constexpr int kFieldPadding = 4;
+constexpr int kFieldPadding = look::kFieldPadding;
 
 int Bounded(int length) {
     return std::clamp(length, 0, 0xFFFF);
@@ -64,8 +64,8 @@ std::vector<DialogControl> ControlQueue::Take() {
 InputDialog::InputDialog(int owner, GuiController &controller, const INPUTDIA_DESC *desc,
                          const HEADER_DESC *header, std::vector<DialogControl> controls,
                          void *user_pointer)
-    : FirmwareGui(GuiKind::Dialog, owner, controller), desc_(desc), header_(header),
-      controls_(std::move(controls)), user_pointer_(user_pointer) {
+    : Gui(owner, controller), desc_(desc), header_(header), controls_(std::move(controls)),
+      user_pointer_(user_pointer) {
     for (size_t i = 0; i < controls_.size(); ++i)
         if (controls_[i].focusable()) {
             focus_ = static_cast<int>(i);
@@ -191,6 +191,11 @@ int InputDialog::FontOf(const DialogControl &control) const {
     return desc_ ? desc_->font : 4;
 }
 
+bool InputDialog::TellFocus(bool focused) {
+    SendEvent(focused ? GUI_EVENT_FOCUS : GUI_EVENT_UNFOCUS);
+    return true;
+}
+
 void InputDialog::SendEvent(int cmd) {
     INPUTDIA_GHOOK ghook = desc_ ? desc_->ghook : nullptr;
     if (ghook)
@@ -203,18 +208,17 @@ void InputDialog::OnDestroy(bool call_program) {
         ghook(handle(), GUI_EVENT_DESTROY);
 }
 
-void InputDialog::Paint(Bitmap &target) {
+bool InputDialog::LayOut(Layout &layout) {
     // The program sees the soft keys as the editor would set them, and may replace them.
     ResetSoftKeys();
     SendEvent(GUI_EVENT_REDRAW);
     if (closing)
-        return;
+        return false;
 
     GuiController &guis = controller();
     FirmwareText &text = guis.text();
-    Screen &screen = guis.phone().screen();
-    const int width = target.width();
-    const int bottom_limit = target.height() - look::kSoftKeyBarHeight;
+    const int width = guis.display().width();
+    const int bottom_limit = guis.display().height() - look::kSoftKeyBarHeight;
 
     Rect band{0, 0, width, look::kHeaderHeight + 1};
     std::u16string title;
@@ -233,7 +237,7 @@ void InputDialog::Paint(Bitmap &target) {
         area = look::FromCorners(desc_->rc);
     area = area.Intersect(Rect{0, 0, width, bottom_limit});
 
-    target.Fill(Rect{0, 0, width, bottom_limit}, look::kPaper);
+    layout.Add(layout::Fill{Rect{0, 0, width, bottom_limit}, look::kPaper});
 
     // Lay the controls out from the top of the area.
     struct Block {
@@ -249,6 +253,7 @@ void InputDialog::Paint(Bitmap &target) {
         bool boxed = control.type == EDIT_TYPE_TEXT || control.type == EDIT_TYPE_ENTRY;
         int room = boxed ? inner - 2 * kFieldPadding : inner;
         Block block{y, 0, text.Wrap(WideStringText(control.text), font, room)};
+        // Each line as tall as it is: pictures inline make it taller.
         int lines_height = 0;
         for (const std::u16string &piece : block.lines)
             lines_height += text.LineHeight(piece, font);
@@ -274,83 +279,27 @@ void InputDialog::Paint(Bitmap &target) {
         scroll_ = reading_scroll_;
     }
 
-    dump_.clear();
-    dump_.push_back(text.Dump(title));
     for (size_t i = 0; i < controls_.size(); ++i) {
         const DialogControl &control = controls_[i];
-        const Block &block = blocks[i];
+        Block &block = blocks[i];
         int top = area.top + block.top - scroll_;
         if (top >= area.bottom || top + block.height <= area.top)
             continue;
         bool focused = static_cast<int>(i) == focus_;
-        int font = FontOf(control);
-        Rect field{area.left + kMargin, top, area.right - kMargin, top + block.height};
-        Pixel ink = control.type == EDIT_TYPE_CAPTION ? look::kMutedInk : look::kInk;
-        int text_left = field.left;
-        int text_top = top;
-        if (control.type == EDIT_TYPE_TEXT || control.type == EDIT_TYPE_ENTRY) {
-            Pixel border = focused ? look::kFieldFocus : look::kFieldBorder;
-            Pixel paper = control.type == EDIT_TYPE_ENTRY
-                              ? (focused ? MakePixel(222, 234, 250) : MakePixel(236, 240, 246))
-                              : look::kFieldPaper;
-            target.Fill(field.Intersect(area), border);
-            int inset = focused ? 2 : 1;
-            target.Fill(Rect{field.left + inset, field.top + inset, field.right - inset,
-                             field.bottom - inset}
-                            .Intersect(area),
-                        paper);
-            text_left += kFieldPadding;
-            text_top += kFieldPadding;
-            if (control.type == EDIT_TYPE_ENTRY)
-                ink = look::kSelection;
-        }
-        if (control.options.alignment == 3)
-            target.Fill(field.Intersect(area), MakePixel(222, 230, 242));
-        // Each line as tall as it is (pictures make it taller); line_tops[l] is where line l
-        // starts.
-        std::vector<int> line_tops;
-        int line_top = text_top;
-        for (const std::u16string &piece : block.lines) {
-            line_tops.push_back(line_top);
-            int x = text_left;
-            if (control.options.alignment == 2 || control.options.alignment == 3)
-                x = field.left + (field.width() - text.Width(piece, font)) / 2;
-            text.DrawLine(target, x, line_top, piece, font, ink, area);
-            line_top += text.LineHeight(piece, font);
-        }
         std::u16string content = WideStringText(control.text);
-        if (focused && control.editable()) {
-            // The cursor: after the characters before it, as the lines break them.
-            int cursor = std::clamp(control.cursor, 0, static_cast<int>(content.size()));
-            std::vector<std::u16string> before = text.Wrap(
-                content.substr(0, static_cast<size_t>(cursor)), font, inner - 2 * kFieldPadding);
-            size_t row = std::min(before.size(), line_tops.size()) - 1;
-            int x = text_left + text.Width(before.back(), font);
-            int row_top = line_tops[row];
-            int row_bottom = row_top + text.LineHeight(block.lines[row], font);
-            target.Fill(Rect{x, row_top + 1, x + 1, row_bottom - 1}.Intersect(area), look::kInk);
-            content.insert(static_cast<size_t>(cursor), u"|");
-        }
-        // The dump: one line per control, a multi-line text one line per line of it.
-        size_t start = 0;
-        bool first = true;
-        while (true) {
-            size_t end = content.find(u'\n', start);
-            std::u16string piece = content.substr(
-                start, end == std::u16string::npos ? std::u16string::npos : end - start);
-            dump_.push_back((first && focused ? "> " : "  ") + text.Dump(piece));
-            first = false;
-            if (end == std::u16string::npos)
-                break;
-            start = end + 1;
-        }
+        std::vector<std::string> dump =
+            DialogFieldDump(text, content, focused, control.editable(), control.cursor);
+        layout.Add(layout::DialogField{
+            Rect{area.left + kMargin, top, area.right - kMargin, top + block.height}, area,
+            control.type, focused, control.editable(), control.options.alignment, FontOf(control),
+            inner - 2 * kFieldPadding, std::move(block.lines), std::move(content), control.cursor,
+            std::move(dump)});
     }
     // The header last, so that a scrolled control never covers it.
-    look::PaintHeader(target, screen, text, band, icon, title, second, look::kHeaderFont);
-
-    SoftKeyLabels labels = LabelsOf(soft_keys_[0], soft_keys_[1], soft_keys_[2]);
-    look::PaintSoftKeys(target, text, labels);
-    dump_.push_back(SoftKeyDumpLine(labels));
+    layout.Add(layout::Header{band, !icon.empty(), guis.Picture(icon), title, second,
+                              look::kHeaderFont, text.Dump(title)});
+    layout.Add(layout::SoftKeys{LabelsOf(soft_keys_[0], soft_keys_[1], soft_keys_[2])});
+    return true;
 }
 
 void InputDialog::HandleKey(const GBS_MSG &key) {

@@ -4,7 +4,7 @@
 // options menu with the program's own items.
 #pragma once
 
-#include "phone/gui/firmware_gui.h"
+#include "phone/gui/gui.h"
 #include "platform/gui.h"
 
 #include <string>
@@ -43,16 +43,17 @@ class ControlQueue {
     std::vector<DialogControl> controls_;
 };
 
-class InputDialog : public FirmwareGui {
+class InputDialog : public Gui {
   public:
     InputDialog(int owner, GuiController &controller, const INPUTDIA_DESC *desc,
                 const HEADER_DESC *header, std::vector<DialogControl> controls, void *user_pointer);
     ~InputDialog() override;
 
-    void Paint(Bitmap &target) override;
+    bool LayOut(Layout &layout) override;
     void HandleKey(const GBS_MSG &key) override;
-    void SendEvent(int cmd) override;
+    bool TellFocus(bool focused) override;
     void OnDestroy(bool call_program) override;
+    InputDialog *AsDialog() override { return this; }
 
     void *user_pointer() const { return user_pointer_; }
     // Positions count from 1, as the queue gave them.
@@ -64,9 +65,10 @@ class InputDialog : public FirmwareGui {
     void SetFocusedText(const std::u16string &text);
     // Inserts at the cursor of the focused editable text what fits; the number inserted, or -1
     // when no editable text has the focus.
-    int Type(const std::u16string &text);
+    int Type(const std::u16string &text) override;
 
   private:
+    void SendEvent(int cmd);
     const SOFTKEY_DESC *TableRecord(int index) const;
     bool IsTableRecord(const SOFTKEY_DESC *record) const;
     void ResetSoftKeys();

@@ -1,8 +1,9 @@
 #include "phone/gui/menu.h"
 
+#include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
+#include "phone/gui/gui_stack.h"
 #include "phone/gui/input_dialog.h"
-#include "phone/phone.h"
 #include "phone/screen/firmware_text.h"
 #include "phone/text/wide_string.h"
 #include "platform/text.h"
@@ -103,46 +104,44 @@ void MenuGui::EndItems() {
     strings_.clear();
 }
 
-void MenuGui::Paint(Bitmap &target) {
+bool MenuGui::LayOut(Layout &layout) {
     GuiController &guis = controller();
     FirmwareText &text = guis.text();
-    Screen &screen = guis.phone().screen();
-    const int width = target.width();
-    const int bottom_limit = target.height() - look::kSoftKeyBarHeight;
-    Header header = MenuHeader();
+    const int width = guis.display().width();
+    const int bottom_limit = guis.display().height() - look::kSoftKeyBarHeight;
+    Heading header = MenuHeader();
     const int row_height = RowHeight();
 
     Rect list;
     if (small_) {
         // The screen below stays visible around the menu, shaded.
-        target.BlendArea(Rect{0, 0, width, bottom_limit}, look::kShade);
+        layout.Add(layout::Shade{Rect{0, 0, width, bottom_limit}, look::kShade});
         Rect band = header.area;
         if (band.empty())
             band = Rect{3, look::kHeaderHeight, width - 5, look::kHeaderHeight + 18};
         int rows = std::max(1, std::min(count_, (bottom_limit - band.bottom - 4) / row_height));
         list = Rect{band.left, band.bottom, band.right,
                     std::min(bottom_limit, band.bottom + rows * row_height + 4)};
-        target.Fill(Rect{band.left - 1, band.top - 1, band.right + 1, list.bottom + 1},
-                    MakePixel(10, 20, 40));
-        look::PaintHeader(target, screen, text, band, {}, header.title, header.second,
-                          look::kSmallHeaderFont);
-        target.Fill(list, look::kPaper);
+        layout.Add(layout::Fill{Rect{band.left - 1, band.top - 1, band.right + 1, list.bottom + 1},
+                                MakePixel(10, 20, 40)});
+        layout.Add(layout::Header{band, false, nullptr, header.title, header.second,
+                                  look::kSmallHeaderFont, text.Dump(header.title)});
+        layout.Add(layout::Fill{list, look::kPaper});
         list.top += 2;
         list.bottom -= 2;
     } else {
         Rect band = header.area;
         if (band.empty())
             band = Rect{0, 0, width, look::kHeaderHeight + 1};
-        target.Fill(Rect{0, 0, width, bottom_limit}, look::kPaper);
-        look::PaintHeader(target, screen, text, band, header.icon, header.title, header.second,
-                          look::kHeaderFont);
+        layout.Add(layout::Fill{Rect{0, 0, width, bottom_limit}, look::kPaper});
+        layout.Add(layout::Header{band, !header.icon.empty(), guis.Picture(header.icon),
+                                  header.title, header.second, look::kHeaderFont,
+                                  text.Dump(header.title)});
         list = Rect{0, band.bottom, width, bottom_limit};
     }
 
     int visible_rows = std::max(1, list.height() / row_height);
     Scroll(visible_rows);
-    dump_.clear();
-    dump_.push_back(text.Dump(header.title));
 
     int last = std::min(count_, first_visible_ + visible_rows);
     bool scrollbar = count_ > visible_rows;
@@ -150,62 +149,37 @@ void MenuGui::Paint(Bitmap &target) {
     for (int n = first_visible_; n < last; ++n) {
         Row row = LoadRow(n);
         if (closing)
-            return;
+            return false;
         int top = list.top + (n - first_visible_) * row_height;
-        Rect area{list.left, top, right_edge, top + row_height};
         bool selected = n == cursor_;
-        if (selected)
-            look::Gradient(target, area, MakePixel(64, 134, 216), look::kSelection);
-        else
-            target.Fill(Rect{area.left + 4, area.bottom - 1, area.right - 4, area.bottom},
-                        look::kSeparator);
-        int x = area.left + 5;
-        if (ShowsIcons()) {
-            int side = std::min(look::kIconSide, row_height - 4);
-            look::PaintIcon(target, screen, row.icon, x, top + (row_height - side) / 2, side);
-            x += side + 6;
-        }
-        Pixel ink = selected ? look::kSelectionInk : look::kInk;
-        Pixel muted = selected ? MakePixel(220, 232, 248) : look::kMutedInk;
-        int room = std::max(0, area.right - 4 - x);
-        int font = small_ ? 1 : look::kItemFont;
-        if (two_lines_) {
-            int first_height = text.LineHeight(font);
-            int second_height = text.LineHeight(look::kSecondLineFont);
-            int first_top = top + (row_height - first_height - second_height) / 2;
-            text.DrawLine(target, x, first_top, text.Fit(row.first, font, room), font, ink, area);
-            text.DrawLine(target, x, first_top + first_height,
-                          text.Fit(row.second, look::kSecondLineFont, room), look::kSecondLineFont,
-                          muted, area);
-        } else {
-            int line_top = top + (row_height - text.LineHeight(font)) / 2;
-            text.DrawLine(target, x, line_top, text.Fit(row.first, font, room), font, ink, area);
-        }
-        std::string line = (selected ? "> " : "  ") + text.Dump(row.first);
+        std::string dump = (selected ? "> " : "  ") + text.Dump(row.first);
         if (two_lines_)
-            line += " | " + text.Dump(row.second);
-        dump_.push_back(line);
+            dump += " | " + text.Dump(row.second);
+        layout.Add(layout::MenuRow{Rect{list.left, top, right_edge, top + row_height}, selected,
+                                   ShowsIcons(), guis.Picture(row.icon), two_lines_,
+                                   small_ ? 1 : look::kItemFont, row.first, row.second,
+                                   std::move(dump)});
     }
     if (count_ == 0) {
         std::u16string empty = u"Empty";
         int line_top =
             list.top +
             (std::min(list.height(), 3 * row_height) - text.LineHeight(look::kItemFont)) / 2;
-        text.DrawLine(target, list.left + (list.width() - text.Width(empty, look::kItemFont)) / 2,
-                      line_top, empty, look::kItemFont, look::kMutedInk, list);
+        layout.Add(
+            layout::Label{list.left + (list.width() - text.Width(empty, look::kItemFont)) / 2,
+                          line_top, empty, look::kItemFont, look::kMutedInk, list, std::nullopt});
     }
     if (scrollbar) {
         Rect track{list.right - 4, list.top + 2, list.right - 1, list.bottom - 2};
-        target.Fill(track, look::kSeparator);
+        layout.Add(layout::Fill{track, look::kSeparator});
         int thumb_top = track.top + track.height() * first_visible_ / count_;
         int thumb_bottom = track.top + track.height() * last / count_;
-        target.Fill(Rect{track.left, thumb_top, track.right, std::max(thumb_bottom, thumb_top + 4)},
-                    look::kMutedInk);
+        layout.Add(layout::Fill{
+            Rect{track.left, thumb_top, track.right, std::max(thumb_bottom, thumb_top + 4)},
+            look::kMutedInk});
     }
-
-    SoftKeyLabels labels = LabelsOf(SoftKey(0), SoftKey(1), SoftKey(2));
-    look::PaintSoftKeys(target, text, labels);
-    dump_.push_back(SoftKeyDumpLine(labels));
+    layout.Add(layout::SoftKeys{LabelsOf(SoftKey(0), SoftKey(1), SoftKey(2))});
+    return true;
 }
 
 void MenuGui::HandleKey(const GBS_MSG &key) {
@@ -306,8 +280,8 @@ MenuGui::Row ProgramMenu::LoadRow(int n) {
     return found == loaded_.end() ? Row{} : found->second;
 }
 
-MenuGui::Header ProgramMenu::MenuHeader() const {
-    Header header{};
+MenuGui::Heading ProgramMenu::MenuHeader() const {
+    Heading header{};
     if (header_) {
         header.area = look::FromCorners(header_->rc);
         if (header_->rc.x == 0 && header_->rc.y == 0 && header_->rc.x2 == 0 && header_->rc.y2 == 0)
@@ -354,10 +328,12 @@ void ProgramMenu::Choose(int n) {
         controller().Call(*this, [&] { procedure(handle()); });
 }
 
-void ProgramMenu::SendEvent(int cmd) {
+bool ProgramMenu::TellFocus(bool focused) {
     MENU_GHOOK ghook = Desc().ghook;
     if (ghook)
-        controller().Call(*this, [&] { ghook(handle(), cmd); });
+        controller().Call(*this,
+                          [&] { ghook(handle(), focused ? GUI_EVENT_FOCUS : GUI_EVENT_UNFOCUS); });
+    return true;
 }
 
 void ProgramMenu::OnDestroy(bool call_program) {
@@ -392,9 +368,9 @@ MenuGui::Row DialogOptionsMenu::LoadRow(int n) {
     return row;
 }
 
-MenuGui::Header DialogOptionsMenu::MenuHeader() const {
-    Header header{};
-    int width = controller().phone().screen().width();
+MenuGui::Heading DialogOptionsMenu::MenuHeader() const {
+    Heading header{};
+    int width = controller().display().width();
     header.area = Rect{3, look::kHeaderHeight, width - 5, look::kHeaderHeight + 18};
     header.title = u"Options";
     return header;
@@ -410,9 +386,9 @@ void DialogOptionsMenu::Choose(int n) {
         USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_CHOSEN, n, ws};
         controller().Call(*this, [&] { handler_(&item); });
         fw_ws_free(ws);
-    } else if (Gui *dialog = controller().phone().guis().Find(dialog_id_);
-               dialog && dialog->kind() == GuiKind::Dialog) {
-        static_cast<InputDialog *>(dialog)->SetFocusedText(u"");
+    } else if (Gui *gui = controller().stack().Find(dialog_id_)) {
+        if (InputDialog *dialog = gui->AsDialog())
+            dialog->SetFocusedText(u"");
     }
     controller().Close(id(), true);
 }

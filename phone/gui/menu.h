@@ -4,7 +4,7 @@
 // too, with the program's own items first.
 #pragma once
 
-#include "phone/gui/firmware_gui.h"
+#include "phone/gui/gui.h"
 #include "platform/gui.h"
 
 #include <map>
@@ -14,15 +14,16 @@
 
 namespace phone {
 
-class MenuGui : public FirmwareGui {
+class MenuGui : public Gui {
   public:
     MenuGui(int owner, GuiController &controller, bool small, bool two_lines)
-        : FirmwareGui(GuiKind::Menu, owner, controller), small_(small), two_lines_(two_lines) {}
+        : Gui(owner, controller), small_(small), two_lines_(two_lines) {}
     ~MenuGui() override;
 
     bool IsPopup() const override { return small_; }
-    void Paint(Bitmap &target) override;
+    bool LayOut(Layout &layout) override;
     void HandleKey(const GBS_MSG &key) override;
+    MenuGui *AsMenu() override { return this; }
 
     // Positions count the items shown (a static menu's removed items are not).
     int cursor() const { return cursor_; }
@@ -44,16 +45,16 @@ class MenuGui : public FirmwareGui {
         std::u16string second;
         std::string icon;
     };
-    struct Header {
+    struct Heading {
         Rect area;
         std::string icon;
         std::u16string title;
         std::u16string second;
     };
 
-    // The item at position n, asked for as it is drawn.
+    // The item at position n, asked for as it is laid out.
     virtual Row LoadRow(int n) = 0;
-    virtual Header MenuHeader() const = 0;
+    virtual Heading MenuHeader() const = 0;
     // The soft-key record at position 0 left, 1 right, 2 centre; null for none.
     virtual const SOFTKEY_DESC *SoftKey(int position) const = 0;
     virtual bool ShowsIcons() const { return true; }
@@ -92,12 +93,12 @@ class ProgramMenu : public MenuGui {
                 void *user_pointer, const int *to_remove);
 
     void *user_pointer() const override { return user_pointer_; }
-    void SendEvent(int cmd) override;
+    bool TellFocus(bool focused) override;
     void OnDestroy(bool call_program) override;
 
   protected:
     Row LoadRow(int n) override;
-    Header MenuHeader() const override;
+    Heading MenuHeader() const override;
     const SOFTKEY_DESC *SoftKey(int position) const override;
     bool ShowsIcons() const override;
     int KeyHook(GUI_MSG &msg) override;
@@ -133,7 +134,7 @@ class DialogOptionsMenu : public MenuGui {
 
   protected:
     Row LoadRow(int n) override;
-    Header MenuHeader() const override;
+    Heading MenuHeader() const override;
     const SOFTKEY_DESC *SoftKey(int position) const override;
     bool ShowsIcons() const override { return false; }
     void Choose(int n) override;

@@ -1,9 +1,9 @@
 #include "phone/gui/message_box.h"
 
+#include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
-#include "phone/phone.h"
+#include "phone/kernel/kernel.h"
 #include "phone/screen/firmware_text.h"
-#include "phone/screen/shapes.h"
 
 #include <algorithm>
 
@@ -15,8 +15,7 @@ constexpr int kTitleFont = 5;
 } // namespace
 
 MessageBox::MessageBox(int owner, GuiController &controller, int flags, std::u16string text)
-    : FirmwareGui(GuiKind::MessageBox, owner, controller), kernel_(controller.phone().kernel()),
-      flags_(flags), text_(std::move(text)) {
+    : Gui(owner, controller), kernel_(controller.kernel()), flags_(flags), text_(std::move(text)) {
     timer_.owner = this;
 }
 
@@ -40,11 +39,12 @@ void MessageBox::HandleKey(const GBS_MSG &key) {
         controller().Close(id(), true);
 }
 
-void MessageBox::Paint(Bitmap &target) {
+bool MessageBox::LayOut(Layout &layout) {
     FirmwareText &text = controller().text();
-    const int width = target.width();
-    const int bottom_limit = target.height() - look::kSoftKeyBarHeight;
-    target.BlendArea(Rect{0, 0, width, target.height()}, look::kShade);
+    const int width = controller().display().width();
+    const int height = controller().display().height();
+    const int bottom_limit = height - look::kSoftKeyBarHeight;
+    layout.Add(layout::Shade{Rect{0, 0, width, height}, look::kShade});
 
     const std::u16string title = error() ? u"Error" : u"Message";
     const int box_width = std::min(width - 24, 220);
@@ -60,43 +60,36 @@ void MessageBox::Paint(Bitmap &target) {
     const int top = std::max(8, (bottom_limit - box_height) / 2);
 
     const Pixel stripe = error() ? look::kError : look::kSelection;
-    FillRoundedRect(target, left - 1.0f, top - 1.0f, left + box_width + 1.0f,
-                    top + box_height + 1.0f, 9, MakePixel(0, 0, 0, 90));
-    FillRoundedRect(target, static_cast<float>(left), static_cast<float>(top),
-                    static_cast<float>(left + box_width), static_cast<float>(top + box_height), 8,
-                    look::kFieldPaper);
-    FillRoundedRect(target, static_cast<float>(left), static_cast<float>(top),
-                    static_cast<float>(left + box_width), static_cast<float>(top + title_height), 8,
-                    stripe);
-    target.Fill(Rect{left, top + title_height - 8, left + box_width, top + title_height}, stripe);
+    layout.Add(layout::RoundedBox{left - 1.0f, top - 1.0f, left + box_width + 1.0f,
+                                  top + box_height + 1.0f, 9, MakePixel(0, 0, 0, 90)});
+    layout.Add(layout::RoundedBox{static_cast<float>(left), static_cast<float>(top),
+                                  static_cast<float>(left + box_width),
+                                  static_cast<float>(top + box_height), 8, look::kFieldPaper});
+    layout.Add(layout::RoundedBox{static_cast<float>(left), static_cast<float>(top),
+                                  static_cast<float>(left + box_width),
+                                  static_cast<float>(top + title_height), 8, stripe});
+    layout.Add(layout::Fill{
+        Rect{left, top + title_height - 8, left + box_width, top + title_height}, stripe});
     Rect box{left, top, left + box_width, top + box_height};
-    text.DrawLine(target, left + 12, top + 5, title, kTitleFont, look::kHeaderInk, box);
+    layout.Add(layout::Label{left + 12, top + 5, title, kTitleFont, look::kHeaderInk, box,
+                             DumpLine{DumpPart::Head, text.Dump(title)}});
+    layout::MessageText message{{}, TextDumpLines(text, text_)};
     int y = top + title_height + 10;
     for (const std::u16string &piece : lines) {
         int x = left + (box_width - text.Width(piece, kTextFont)) / 2;
-        text.DrawLine(target, x, y, piece, kTextFont, look::kInk, box);
+        message.lines.push_back(
+            layout::Label{x, y, piece, kTextFont, look::kInk, box, std::nullopt});
         y += line;
     }
+    layout.Add(std::move(message));
 
     SoftKeyLabels labels;
     labels.left = u"OK";
-    look::PaintSoftKeys(target, text, labels);
-    dump_.clear();
-    dump_.push_back(text.Dump(title));
-    size_t start = 0;
-    while (true) {
-        size_t end = text_.find(u'\n', start);
-        dump_.push_back(text.Dump(
-            text_.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)));
-        if (end == std::u16string::npos)
-            break;
-        start = end + 1;
-    }
-    dump_.push_back(SoftKeyDumpLine(labels));
+    layout.Add(layout::SoftKeys{labels});
+    return true;
 }
 
-int ShowMessageBox(int flags, const std::u16string &text) {
-    GuiController &guis = CurrentGuis();
+int ShowMessageBox(GuiController &guis, int flags, const std::u16string &text) {
     auto box = std::make_unique<MessageBox>(guis.ActingProcess(), guis, flags, text);
     MessageBox *shown = box.get();
     int id = guis.Add(std::move(box));

@@ -2,7 +2,7 @@
 // after a few seconds.
 #pragma once
 
-#include "phone/gui/firmware_gui.h"
+#include "phone/gui/gui.h"
 #include "platform/gui.h"
 
 #include <string>
@@ -11,7 +11,7 @@ namespace phone {
 
 class Kernel;
 
-class MessageBox : public FirmwareGui {
+class MessageBox : public Gui {
   public:
     static constexpr int kShownSeconds = 3;
 
@@ -19,7 +19,7 @@ class MessageBox : public FirmwareGui {
     ~MessageBox() override;
 
     bool IsPopup() const override { return true; }
-    void Paint(Bitmap &target) override;
+    bool LayOut(Layout &layout) override;
     void HandleKey(const GBS_MSG &key) override;
     // Starts the time after which the box goes by itself (once it is on the stack).
     void StartTimer();
@@ -42,6 +42,6 @@ class MessageBox : public FirmwareGui {
 };
 
 // Shows a message box for the acting process; returns its id.
-int ShowMessageBox(int flags, const std::u16string &text);
+int ShowMessageBox(GuiController &guis, int flags, const std::u16string &text);
 
 } // namespace phone

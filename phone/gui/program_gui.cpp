@@ -5,22 +5,19 @@
 namespace phone {
 
 ProgramGui::ProgramGui(int owner, GuiController &controller, GUI *record)
-    : FirmwareGui(GuiKind::Program, owner, controller), record_(record), methods_(record->methods) {
-}
+    : Gui(owner, controller), record_(record), methods_(record->methods) {}
 
 void ProgramGui::Created() {
     if (methods_ && methods_->create)
         controller().Call(*this, [&] { methods_->create(record_, fw_malloc); });
 }
 
-void ProgramGui::Paint(Bitmap &) {
+bool ProgramGui::LayOut(Layout &) {
+    // What the redraw method draws is recorded into the layout as it goes.
     if (methods_ == nullptr || methods_->redraw == nullptr)
-        return;
-    std::vector<std::string> drawn;
-    controller().text_capture = &drawn;
+        return false;
     controller().Call(*this, [&] { methods_->redraw(record_); });
-    controller().text_capture = nullptr;
-    dump_ = std::move(drawn);
+    return !closing;
 }
 
 void ProgramGui::HandleKey(const GBS_MSG &key) {
@@ -33,13 +30,14 @@ void ProgramGui::HandleKey(const GBS_MSG &key) {
         controller().Close(id(), true);
 }
 
-void ProgramGui::SendEvent(int cmd) {
+bool ProgramGui::TellFocus(bool focused) {
     if (methods_ == nullptr)
-        return;
-    if (cmd == GUI_EVENT_FOCUS && methods_->focus)
+        return true;
+    if (focused && methods_->focus)
         controller().Call(*this, [&] { methods_->focus(record_, fw_malloc, fw_free); });
-    else if (cmd == GUI_EVENT_UNFOCUS && methods_->unfocus)
+    else if (!focused && methods_->unfocus)
         controller().Call(*this, [&] { methods_->unfocus(record_, fw_free); });
+    return true;
 }
 
 void ProgramGui::OnDestroy(bool call_program) {

@@ -36,8 +36,10 @@ const std::map<std::string, int> &KeyNames() {
 
 std::string ScreenText(Phone &phone) {
     std::string text;
-    for (const std::string &line : phone.guis().TextDump())
-        text += line + "\n";
+    for (const std::string &line : phone.display().TextDump()) {
+        text += line;
+        text += '\n';
+    }
     return text;
 }
 
@@ -115,13 +117,19 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
     std::unique_ptr<regex_t, void (*)(regex_t *)> pattern(&compiled, regfree);
     uint64_t deadline =
         phone.clock().Now() + static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);
-    // The screen is compared as it stands (a paint held back by the paint limit is done first),
-    // on a real clock at most every few milliseconds: a dump after every unit of work would cost
-    // more than the work it waits for.
+    // The screen is compared as it stands, only when it changed, and on a real clock at most
+    // every few milliseconds: a dump after every unit of work would cost more than the work it
+    // waits for.
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    uint64_t compared_generation = 0;
+    bool matched_then = false;
     auto matches = [&] {
-        phone.gui_controller().PaintIfHeldBack();
-        return regexec(pattern.get(), ScreenText(phone).c_str(), 0, nullptr, 0) == 0;
+        uint64_t generation = phone.display().generation();
+        if (generation != compared_generation) {
+            compared_generation = generation;
+            matched_then = regexec(pattern.get(), ScreenText(phone).c_str(), 0, nullptr, 0) == 0;
+        }
+        return matched_then;
     };
     ClockReadLimit limit(phone.kernel());
     bool matched = phone.kernel().RunUntilCondition(

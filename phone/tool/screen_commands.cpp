@@ -21,11 +21,8 @@ bool ScreenCommand(Phone &phone, const std::vector<std::string> &words, std::str
         error = "usage: screen";
         return false;
     }
-    // What is queued (a GUI being made, a redraw) shows before the screen is looked at; the
-    // text is that of the screen as it stands now, not as it was last painted.
-    phone.kernel().RunUntilIdle();
-    phone.gui_controller().PaintNow();
-    for (const std::string &line : phone.guis().TextDump())
+    SettleScreen(phone);
+    for (const std::string &line : phone.display().TextDump())
         std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     return true;
@@ -36,9 +33,7 @@ bool ShotCommand(Phone &phone, const std::vector<std::string> &words, std::strin
         error = "usage: shot FILE";
         return false;
     }
-    phone.kernel().RunUntilIdle();
-    // The picture is of the screen as it stands now, not as it was last painted.
-    phone.gui_controller().PaintNow();
+    SettleScreen(phone);
     if (!phone.screen().WriteShot(words[1], error))
         return false;
     phone.trace().Add("screen", "shot " + words[1]);
@@ -95,6 +90,14 @@ bool ConfigCommand(Phone &phone, const std::vector<std::string> &words, std::str
 }
 
 } // namespace
+
+void SettleScreen(Phone &phone) {
+    phone.kernel().RunUntilIdle();
+    GuiController &guis = phone.gui_controller();
+    if (guis.PaintPending())
+        phone.kernel().RunUntilCondition([&guis] { return !guis.PaintPending(); },
+                                         phone.clock().Now() + GuiController::kPaintTicks + 1);
+}
 
 std::vector<std::string> ScreenCommandHelpLines() {
     return {

@@ -1,5 +1,7 @@
 #include "phone/tool/script.h"
 
+#include "phone/text/charset.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -52,6 +54,24 @@ bool ParseDrive(const std::string &text, int &drive) {
         return false;
     drive = text[0] - '0';
     return true;
+}
+
+// Whether a running process has the name (UTF-8), as inter-process names are compared: without
+// regard to letter case.
+bool ProcessNamed(Kernel &kernel, const std::string &name) {
+    std::u16string wanted = Utf8ToUtf16(name);
+    for (int id : kernel.ProcessIds()) {
+        CSM_RAM *record = kernel.FindProcess(id);
+        const WSHDR *own = record && record->constr ? &record->constr->name : nullptr;
+        if (own == nullptr || own->wsbody == nullptr || own->wsbody[0] != wanted.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < wanted.size(); ++i)
+            same = FoldCase(own->wsbody[i + 1]) == FoldCase(wanted[i]);
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 // Copies a host folder into the phone, keeping its layout.
@@ -181,7 +201,8 @@ std::vector<std::string> ScriptRunner::HelpLines() {
         "                           weather pictures go to 0:\\ZBin\\Weather\\",
         "run PATH                   start a program image (run 4:\\ZBin\\Pelkan.elf)",
         "ipc NAME SUB [TEXT [TEXT2]] send an inter-process message as another application;",
-        "                           TEXT2 follows TEXT's terminating NUL",
+        "                           TEXT2 follows TEXT's terminating NUL; when no running",
+        "                           process has the name NAME, says so (and sends it anyway)",
         "wait SECONDS               let the phone run",
         "wait-file PATH REGEX [SECONDS] run until the phone file PATH matches REGEX (ECMAScript),",
         "                           looked at every 10 ms; 60 seconds unless given",
@@ -313,6 +334,10 @@ bool ScriptRunner::Ipc(const std::vector<std::string> &words, std::string &error
     std::memcpy(record.data(), &request, sizeof request);
     kept_.push_back(std::move(record));
     phone_.trace().Add("ipc", "to " + words[1] + " sub " + std::to_string(submessage));
+    // Sent all the same, as the firmware would; but a misspelt name is worth a word.
+    if (!ProcessNamed(phone_.kernel(), words[1]))
+        std::fprintf(stderr, "phonesim: ipc: no running process is named \"%s\"\n",
+                     words[1].c_str());
     phone_.kernel().SendMessage(MMI_TASK_ID, MSG_IPC, static_cast<int>(submessage),
                                 kept_.back().data(), nullptr);
     phone_.kernel().RunUntilIdle();

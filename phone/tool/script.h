@@ -74,6 +74,10 @@ void AddNetworkCommands(ScriptRunner &runner, Phone &phone);
 
 // The screen's and the phone settings' commands (screen, shot, call, media, time, config), in
 // screen_commands.cpp, and their lines for --help.
+// Before the screen is looked at, what is queued (a GUI being made, a redraw) runs, and so does
+// a paint that the paint limit holds back: the screen shows what the programs last asked for.
+// Looking itself runs no program code.
+void SettleScreen(Phone &phone);
 void AddScreenCommands(ScriptRunner &runner, Phone &phone);
 std::vector<std::string> ScreenCommandHelpLines();
 

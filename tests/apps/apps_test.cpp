@@ -6,6 +6,7 @@
 #include "phone/tool/script.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
+#include "tests/support/probe_gui.h"
 #include "tests/support/test_process.h"
 
 #include <cstring>
@@ -19,9 +20,9 @@ namespace {
 using testing_support::TestProcess;
 
 // A GUI that notes into the journal when it gains and loses the focus.
-std::unique_ptr<phone::Gui> Probe(int owner, const std::string &name,
+std::unique_ptr<phone::Gui> Probe(phone::Phone &phone, int owner, const std::string &name,
                                   std::vector<std::string> *journal) {
-    auto gui = std::make_unique<phone::CustomGui>(owner, name);
+    auto gui = std::make_unique<testing_support::ProbeGui>(owner, phone.gui_controller(), name);
     gui->SetFocusHandler([name, journal](bool focused) {
         journal->push_back(name + (focused ? " focus" : " unfocus"));
     });
@@ -45,11 +46,8 @@ class AppsTest : public testing_support::PhoneTest {
     }
     std::vector<std::string> TopNames() {
         std::vector<std::string> names;
-        for (int id : phone().guis().Ids()) {
-            std::vector<std::string> lines;
-            phone().guis().Find(id)->Describe(lines);
-            names.push_back(lines.front());
-        }
+        for (int id : phone().guis().Ids())
+            names.push_back(phone().guis().Find(id)->layout()->Dump().front());
         return names;
     }
 
@@ -69,10 +67,10 @@ TEST_F(AppsTest, TaskManagerRaisesTheGuisOfTheProcessNamed) {
     std::vector<std::string> journal;
     const int a = 0x7001, b = 0x7002;
     auto &guis = phone().guis();
-    guis.Add(Probe(a, "a1", &journal));
-    guis.Add(Probe(b, "b1", &journal));
-    guis.Add(Probe(a, "a2", &journal));
-    guis.Add(Probe(b, "b2", &journal));
+    guis.Add(Probe(phone(), a, "a1", &journal));
+    guis.Add(Probe(phone(), b, "b1", &journal));
+    guis.Add(Probe(phone(), a, "a2", &journal));
+    guis.Add(Probe(phone(), b, "b2", &journal));
     ASSERT_EQ(TopNames(), (std::vector<std::string>{"Idle", "a1", "b1", "a2", "b2"}));
 
     struct Case {
@@ -108,14 +106,14 @@ TEST_F(AppsTest, TaskManagerRaisesTheGuisOfTheProcessNamed) {
     // Only a change of the top tells the GUIs.
     EXPECT_EQ(std::vector<std::string>(journal.end() - 4, journal.end()),
               (std::vector<std::string>{"a2 focus", "a2 unfocus", "b2 focus", "b2 unfocus"}));
-    EXPECT_EQ(phone().guis().TextDump().front(), "Idle");
+    EXPECT_EQ(phone().display().TextDump().front(), "Idle");
     DestroyGuisOf(a);
     DestroyGuisOf(b);
 }
 
 TEST_F(AppsTest, RaisingAProcessWithoutAGuiChangesNothingButIsTraced) {
     std::vector<std::string> journal;
-    phone().guis().Add(Probe(0x7001, "a1", &journal));
+    phone().guis().Add(Probe(phone(), 0x7001, "a1", &journal));
     IPC_REQ request{"XTask", "PelkanD", reinterpret_cast<void *>(static_cast<intptr_t>(0x7777))};
     fw_send_message(MMI_TASK_ID, MSG_IPC, 2, &request, nullptr);
     kernel().RunUntilIdle();

@@ -118,7 +118,7 @@ class DaemonTest : public testing_support::ProgramTest {
     }
     Lines Screen() {
         kernel().RunUntilIdle();
-        return phone().guis().TextDump();
+        return phone().display().TextDump();
     }
     Lines IdleLines(const std::string &prefix) {
         Lines picked;

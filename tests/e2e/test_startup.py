@@ -104,6 +104,19 @@ class Startup(PhoneCase):
                 self.assertIn(reason, result.stderr)
                 self.assertIn("line 1", result.stderr)
 
+    def test_a_message_to_a_name_no_process_has_is_sent_with_a_word_on_standard_error(self):
+        # Pelkan's daemon is "PelkanD"; "Pelkan" is its dialog process, which is not open.
+        result = self.phonesim("trace on\ninstall\nrun 4:\\ZBin\\Pelkan.elf\nwait 1\n"
+                               "ipc Pelkan 0 http://127.0.0.1:9/file.bin\n"
+                               "ipc pelkand 1\nipc XTask 2\nipc Idle 7\nquit\n")
+        self.assertEqual(result.status, 0, result.stderr)
+        warnings = [line for line in result.stderr.splitlines() if "no running process" in line]
+        self.assertEqual(warnings, ['phonesim: ipc: no running process is named "Pelkan"'])
+        self.assertEqual(result.trace("ipc"), ["to Pelkan sub 0", "to pelkand sub 1",
+                                               "to XTask sub 2", "to Idle sub 7"])
+        # Nothing answered: no download was made of the URL.
+        self.assertNotIn("127.0.0.1:9", result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -40,7 +40,7 @@ class GuiTest : public testing_support::PhoneTest {
     // The text dump of the screen, after what is queued has run.
     std::vector<std::string> Screen() {
         kernel().RunUntilIdle();
-        return phone().guis().TextDump();
+        return phone().display().TextDump();
     }
     // A script command; the reason when it failed, empty when it worked.
     std::string Command(const std::string &line) {

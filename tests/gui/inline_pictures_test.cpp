@@ -163,15 +163,15 @@ TEST_F(InlinePicturesTest, TheDumpNamesEachInstalledPictureWhereItStands) {
         fw_ws_free(ws);
         fw_create_input_dialog(&desc, &header, queue, 1, nullptr);
     });
-    phone().gui_controller().PaintNow();
     std::vector<std::string> lines = Screen();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1], "  {sun.png} {rain.png}{U+E12C}");
     EXPECT_EQ(lines[2], "  ok");
     EXPECT_EQ(Count(phone::Rect{0, 0, fw_screen_width(), fw_screen_height()}, kRed), 144);
 
+    // The program takes its list away and has the screen drawn again.
     fw_picture_anchor()->first = nullptr;
-    phone().gui_controller().PaintNow();
+    AsProcess([] { fw_redraw_screen(); });
     lines = Screen();
     EXPECT_EQ(lines[1], "  {U+E12A} {U+E12B}{U+E12C}");
     EXPECT_EQ(Count(phone::Rect{0, 0, fw_screen_width(), fw_screen_height()}, kRed), 0);

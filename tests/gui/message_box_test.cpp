@@ -67,57 +67,9 @@ TEST_F(MessageBoxTest, WaitUntilRunsThePhoneUntilTheScreenMatches) {
     EXPECT_NE(Command("key 5 short"), "");
 }
 
-// A GUI drawn by its program: the method table runs in the firmware's order.
-struct OwnGui {
-    static inline GUI record{};
-    static inline RECT canvas{};
-
-    static void Redraw(GUI *) {
-        Calls().push_back("redraw");
-        fw_draw_rect(canvas.x, canvas.y, canvas.x2, canvas.y2, 0, nullptr, fw_palette_color(0));
-        WSHDR *ws = fw_ws_alloc(32);
-        fw_str_to_ws(ws, "No log...", 31);
-        fw_draw_text(ws, canvas.x, canvas.y, canvas.x2, canvas.y2, 11, 0, fw_palette_color(1),
-                     nullptr);
-        fw_ws_free(ws);
-    }
-    static void Create(GUI *gui, fw_malloc_function) {
-        gui->state = 1;
-        Calls().push_back("create");
-    }
-    static void Close(GUI *gui, fw_free_function) {
-        gui->state = 0;
-        Calls().push_back("close");
-    }
-    static void Focus(GUI *gui, fw_malloc_function, fw_free_function) {
-        gui->state = 2;
-        Calls().push_back("focus");
-    }
-    static void Unfocus(GUI *gui, fw_free_function) {
-        if (gui->state == 2)
-            gui->state = 1;
-        Calls().push_back("unfocus");
-    }
-    static int Key(GUI *, GUI_MSG *msg) {
-        Calls().push_back("key " + Hex(msg->gbsmsg->msg) + " " + Hex(msg->gbsmsg->submess));
-        return msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_SOFT_RIGHT ? 1 : 0;
-    }
-    static void Destroy(GUI *, fw_free_function) { Calls().push_back("destroy"); }
-    static int Zero() { return 0; }
-    static inline const GUI_METHODS methods = {Redraw,  Create,  Close, Focus, Unfocus, Key,
-                                               nullptr, Destroy, Zero,  Zero,  nullptr};
-};
-
 TEST_F(MessageBoxTest, AProgramsOwnGuiGetsItsMethodsCalledInOrder) {
     int id = 0;
-    AsProcess([&] {
-        fw_store_rect(&OwnGui::canvas, 0, 0, fw_screen_width() - 1, fw_screen_height() - 1);
-        OwnGui::record = GUI{};
-        OwnGui::record.canvas = &OwnGui::canvas;
-        OwnGui::record.methods = &OwnGui::methods;
-        OwnGui::record.item_list_free = fw_free_address();
-        id = fw_create_gui(&OwnGui::record);
-    });
+    AsProcess([&] { id = OwnGui::Show(); });
     EXPECT_EQ(Screen(), (Lines{"No log..."}));
     EXPECT_EQ(Calls(), (Lines{"create", "focus", "redraw"}));
     EXPECT_EQ(fw_top_gui(), &OwnGui::record);

@@ -36,6 +36,8 @@ struct ListScreen {
     static inline std::vector<ListEntry> entries;
     static inline int key_answer = 0;
     static inline int gui_id = 0;
+    // How often the item handler was asked for an item.
+    static inline int items_asked = 0;
 
     static int KeyHook(void *, GUI_MSG *msg) {
         Calls().push_back("key " + Hex(msg->gbsmsg->msg) + " " + Hex(msg->gbsmsg->submess) +
@@ -48,6 +50,7 @@ struct ListScreen {
             fw_menu_set_item_count(gui, static_cast<int>(entries.size()));
     }
     static void ItemHandler(void *gui, int n, void *) {
+        ++items_asked;
         if (n < 0 || n >= static_cast<int>(entries.size()) || entries[n].name == nullptr)
             return;
         const ListEntry &entry = entries[static_cast<size_t>(n)];
@@ -89,6 +92,7 @@ struct ListScreen {
         };
         key_answer = 0;
         gui_id = 0;
+        items_asked = 0;
     }
 };
 
@@ -226,6 +230,58 @@ struct UrlDialog {
     static void Reset() {
         gui_id = url_item = name_item = 0;
         key_answer = 0;
+    }
+};
+
+// ---- a GUI drawn by its program ----------------------------------------------------------------
+
+// Its method table notes each call; it draws a black page with one line of text.
+struct OwnGui {
+    static inline GUI record{};
+    static inline RECT canvas{};
+
+    static void Redraw(GUI *) {
+        Calls().push_back("redraw");
+        fw_draw_rect(canvas.x, canvas.y, canvas.x2, canvas.y2, 0, nullptr, fw_palette_color(0));
+        WSHDR *ws = fw_ws_alloc(32);
+        fw_str_to_ws(ws, "No log...", 31);
+        fw_draw_text(ws, canvas.x, canvas.y, canvas.x2, canvas.y2, 11, 0, fw_palette_color(1),
+                     nullptr);
+        fw_ws_free(ws);
+    }
+    static void Create(GUI *gui, fw_malloc_function) {
+        gui->state = 1;
+        Calls().push_back("create");
+    }
+    static void Close(GUI *gui, fw_free_function) {
+        gui->state = 0;
+        Calls().push_back("close");
+    }
+    static void Focus(GUI *gui, fw_malloc_function, fw_free_function) {
+        gui->state = 2;
+        Calls().push_back("focus");
+    }
+    static void Unfocus(GUI *gui, fw_free_function) {
+        if (gui->state == 2)
+            gui->state = 1;
+        Calls().push_back("unfocus");
+    }
+    static int Key(GUI *, GUI_MSG *msg) {
+        Calls().push_back("key " + Hex(msg->gbsmsg->msg) + " " + Hex(msg->gbsmsg->submess));
+        return msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_SOFT_RIGHT ? 1 : 0;
+    }
+    static void Destroy(GUI *, fw_free_function) { Calls().push_back("destroy"); }
+    static int Zero() { return 0; }
+    static inline const GUI_METHODS methods = {Redraw,  Create,  Close, Focus, Unfocus, Key,
+                                               nullptr, Destroy, Zero,  Zero,  nullptr};
+
+    static int Show() {
+        fw_store_rect(&canvas, 0, 0, fw_screen_width() - 1, fw_screen_height() - 1);
+        record = GUI{};
+        record.canvas = &canvas;
+        record.methods = &methods;
+        record.item_list_free = fw_free_address();
+        return fw_create_gui(&record);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "net/socket.h"
 #include "phone/net/scripted_network.h"
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 

@@ -5,6 +5,7 @@
 #include "phone/tool_messages.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
+#include "tests/support/probe_gui.h"
 #include "tests/support/test_process.h"
 
 #include <climits>
@@ -39,8 +40,8 @@ void PaintIdleIcon(const char *icon, int x, int y) {
 }
 
 // Another GUI, to take the focus from the idle screen.
-std::unique_ptr<phone::Gui> Probe(int owner) {
-    return std::make_unique<phone::CustomGui>(owner, "Probe");
+std::unique_ptr<phone::Gui> Probe(phone::Phone &phone, int owner) {
+    return std::make_unique<testing_support::ProbeGui>(owner, phone.gui_controller(), "Probe");
 }
 
 class ScreenTest : public testing_support::PhoneTest {
@@ -62,7 +63,11 @@ class ScreenTest : public testing_support::PhoneTest {
     GUI_ITEM_DATA *IdleItemData() {
         return static_cast<GUI_ITEM_DATA *>(fw_gui_item_data(fw_top_gui(), 2));
     }
-    std::vector<std::string> Dump() { return phone().guis().TextDump(); }
+    // The screen's text once what is queued has run (a GUI that came to the top is shown).
+    std::vector<std::string> Dump() {
+        kernel().RunUntilIdle();
+        return phone().display().TextDump();
+    }
     bool DumpHas(const std::string &line) {
         auto lines = Dump();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -176,7 +181,7 @@ TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
     EXPECT_NE(ScreenAt(11, 101), MakePixel(255, 0, 0));
 
     // Another GUI on top: the idle screen no longer has the focus.
-    int probe = phone().guis().Add(Probe(idle->csm.id));
+    int probe = phone().guis().Add(Probe(phone(), idle->csm.id));
     EXPECT_EQ(fw_gui_is_top(idle->gui_id), 0);
     EXPECT_EQ(fw_gui_is_top(probe), 1);
     EXPECT_EQ(fw_gui_item_data(fw_top_gui(), 2), nullptr);
@@ -293,7 +298,7 @@ TEST_F(ScreenTest, ProgramsRepaintTheirIconAfterEveryIdleRedraw) {
     EXPECT_EQ(Dump().front(), "Idle");
 
     // Covered by another GUI, the idle screen neither redraws nor sends anything.
-    int probe = phone().guis().Add(Probe(painter.id));
+    int probe = phone().guis().Add(Probe(phone(), painter.id));
     int redraws = painter.Count(MSG_IDLE_REDRAWN);
     RunSeconds(3);
     EXPECT_EQ(painter.Count(MSG_IDLE_REDRAWN), redraws);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/platform.h"
 
 #include <cstdint>

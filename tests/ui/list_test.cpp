@@ -133,7 +133,7 @@ class ListTest : public testing_support::ProgramTest {
     }
     Lines Screen() {
         kernel().RunUntilIdle();
-        return phone().guis().TextDump();
+        return phone().display().TextDump();
     }
     std::string Command(const std::string &line) {
         std::string error;

@@ -47,7 +47,6 @@ class PelkanScreensTest : public testing_support::ProgramTest {
     }
     const phone::Bitmap &Shot() {
         kernel().RunUntilIdle();
-        phone().gui_controller().PaintNow();
         return phone().screen().framebuffer();
     }
 

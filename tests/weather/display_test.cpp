@@ -251,8 +251,7 @@ class WeatherDialogTest : public WeatherDisplayTest {
         }
         kernel().PostToInterface([] { weather::ShowWeather(); });
         kernel().RunUntilIdle();
-        phone().gui_controller().PaintNow();
-        return phone().guis().TextDump();
+        return phone().display().TextDump();
     }
     static void SetTown(const char *name_1251, int index) {
         std::strcpy(weather::town.name, name_1251);

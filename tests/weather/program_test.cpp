@@ -107,12 +107,10 @@ class WeatherProgramTest : public ::testing::Test {
     }
     Lines Screen() {
         kernel().RunUntilIdle();
-        phone_->gui_controller().PaintNow();
-        return phone_->guis().TextDump();
+        return phone_->display().TextDump();
     }
     const phone::Bitmap &Shot() {
         kernel().RunUntilIdle();
-        phone_->gui_controller().PaintNow();
         return phone_->screen().framebuffer();
     }
     bool Journal(const std::string &line) const {

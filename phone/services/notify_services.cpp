@@ -1,6 +1,7 @@
 // Sound, vibration, the phone's state, date and time, and short messages.
 #include "phone/gui/message_box.h"
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "phone/text/charset.h"
 #include "phone/text/wide_string.h"
 #include "platform/notify.h"
@@ -61,7 +62,8 @@ void fw_show_message(int error, const char *text) {
     std::string shown = phone::CharsetToUtf8(text ? text : "");
     phone.state().SetLastMessage(shown, error != 0);
     phone.trace().Add("message", "message " + shown);
-    phone::ShowMessageBox(error ? MSGBOX_ERROR : 0, phone::CharsetToUtf16(text ? text : ""));
+    phone::ShowMessageBox(phone.gui_controller(), error ? MSGBOX_ERROR : 0,
+                          phone::CharsetToUtf16(text ? text : ""));
 }
 
 } // extern "C"

@@ -1,5 +1,6 @@
 // The GUI services: which GUI is on top, its item data, and redrawing it.
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/gui.h"
 
 using phone::CurrentPhone;

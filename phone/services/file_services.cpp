@@ -1,6 +1,7 @@
 // The file services: each forwards to the drives of the running phone. A program may pass no
 // error word when it does not care about the reason.
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/files.h"
 
 #include <string>

@@ -1,5 +1,6 @@
 // The memory, process, message, task, lock and timer services.
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/timers.h"
@@ -21,7 +22,7 @@ void *fw_malloc(size_t size) {
 void fw_free(void *block) {
     if (block == nullptr)
         return;
-    phone::Phone *phone = phone::Phone::Current();
+    phone::Phone *phone = phone::CurrentPhoneIfAny();
     if (phone && phone->loader().ReleaseIfImage(block))
         return;
     if (block == static_cast<void *>(__ehdr_start)) {

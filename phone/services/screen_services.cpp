@@ -1,11 +1,24 @@
 // Pictures by path, pictures inline in text, canvases and the icon bar.
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/gui.h"
 #include "platform/screen.h"
 
+#include <algorithm>
 #include <string>
 
 using phone::CurrentPhone;
+
+namespace {
+
+// Coordinates come from programs (and their settings files) unchecked; far off the screen they
+// are all the same, and kept this small no sum of a coordinate and a size can overflow.
+constexpr int kFarthest = 1 << 20;
+int Bounded(int coordinate) {
+    return std::clamp(coordinate, -kFarthest, kFarthest);
+}
+
+} // namespace
 
 extern "C" {
 
@@ -26,14 +39,29 @@ int fw_image_height(const char *path) {
 }
 
 void fw_draw_canvas(void *canvas, int x1, int y1, int x2, int y2, int) {
-    auto &screen = CurrentPhone().screen();
-    if (phone::Canvas *found = screen.FindCanvas(canvas))
-        screen.RepaintCanvas(*found, x1, y1, x2, y2);
+    phone::Phone &phone = CurrentPhone();
+    phone::Canvas *found = phone.screen().FindCanvas(canvas);
+    if (found == nullptr)
+        return;
+    x1 = Bounded(x1);
+    y1 = Bounded(y1);
+    x2 = Bounded(x2);
+    y2 = Bounded(y2);
+    phone::Rect area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1,
+                     std::max(y1, y2) + 1};
+    area = area.Intersect(phone.screen().framebuffer().bounds());
+    if (area.empty())
+        return;
+    phone.display().Draw(phone::layout::CanvasArea{found->background(), area});
 }
 
 void fw_draw_image(int x, int y, const char *path) {
-    if (path != nullptr)
-        CurrentPhone().screen().DrawPicture(path, x, y);
+    if (path == nullptr)
+        return;
+    phone::Phone &phone = CurrentPhone();
+    std::string error;
+    phone.display().Draw(
+        phone::layout::Picture{path, Bounded(x), Bounded(y), phone.screen().Picture(path, error)});
 }
 
 void fw_add_iconbar_icon(short *icon_bar, int picture) {

@@ -1,6 +1,7 @@
 // The socket, resolver and packet-data services: each forwards to the network of the running
 // phone, real or scripted.
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "platform/net.h"
 
 #include <arpa/inet.h>

@@ -1,12 +1,10 @@
-#include "phone/gui/firmware_gui.h"
+#include "phone/gui/look.h"
 
-#include "phone/gui/gui_controller.h"
 #include "phone/screen/firmware_glyphs.h"
 #include "phone/screen/firmware_text.h"
-#include "phone/screen/screen.h"
-#include "phone/screen/shapes.h"
 #include "phone/text/charset.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace phone {
@@ -23,22 +21,6 @@ bool IsFirmwareId(intptr_t word) {
 }
 
 } // namespace
-
-void FirmwareGui::Describe(std::vector<std::string> &lines) const {
-    lines.insert(lines.end(), dump_.begin(), dump_.end());
-}
-
-void FirmwareGui::OnFocus() {
-    controller_.FocusChanged();
-}
-
-void FirmwareGui::OnUnfocus() {
-    controller_.FocusChanged();
-}
-
-void FirmwareGui::Redraw() {
-    controller_.RequestPaint();
-}
 
 std::u16string TextWord(intptr_t word) {
     if (IsFirmwareId(word))
@@ -92,12 +74,8 @@ void Gradient(Bitmap &target, const Rect &area, Pixel top, Pixel bottom) {
     }
 }
 
-void PaintIcon(Bitmap &target, Screen &screen, const std::string &path, int x, int y, int side) {
-    if (path.empty())
-        return;
-    std::string error;
-    std::shared_ptr<const Bitmap> picture = screen.Picture(path, error);
-    if (!picture || picture->width() == 0 || picture->height() == 0)
+void PaintIcon(Bitmap &target, const Bitmap *picture, int x, int y, int side) {
+    if (picture == nullptr || picture->width() == 0 || picture->height() == 0)
         return;
     if (picture->width() <= side && picture->height() <= side) {
         target.Draw(*picture, x + (side - picture->width()) / 2,
@@ -135,15 +113,15 @@ void PaintIcon(Bitmap &target, Screen &screen, const std::string &path, int x, i
     target.Draw(small, x + (side - width) / 2, y + (side - height) / 2);
 }
 
-void PaintHeader(Bitmap &target, Screen &screen, FirmwareText &text, const Rect &area,
-                 const std::string &icon_path, const std::u16string &title,
-                 const std::u16string &second, int font) {
+void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_icon,
+                 const Bitmap *icon, const std::u16string &title, const std::u16string &second,
+                 int font) {
     Gradient(target, area, kHeaderTop, kHeaderBottom);
     target.Fill(Rect{area.left, area.bottom - 1, area.right, area.bottom}, MakePixel(12, 30, 64));
     int x = area.left + 6;
     int side = std::min(kIconSide, area.height() - 2);
-    if (!icon_path.empty() && side > 4) {
-        PaintIcon(target, screen, icon_path, x, area.top + (area.height() - side) / 2, side);
+    if (has_icon && side > 4) {
+        PaintIcon(target, icon, x, area.top + (area.height() - side) / 2, side);
         x += side + 5;
     }
     int line = text.LineHeight(font);

@@ -1,60 +1,16 @@
-// What the firmware's own GUI kinds (menus, input dialogs, message boxes, programs' GUI records)
-// share: the controller that runs their callbacks, painting into the framebuffer with a text dump
-// beside it, key handling, and the look they have in common (header band, soft-key bar).
+// The look the firmware's own GUI kinds share (header band, soft-key bar, icons, colours and
+// fonts), and how they read the texts and pictures that programs' records name.
 #pragma once
 
-#include "phone/gui/gui.h"
 #include "phone/screen/bitmap.h"
 #include "platform/gui.h"
 
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace phone {
 
-class GuiController;
 class FirmwareText;
-class Screen;
-
-class FirmwareGui : public Gui {
-  public:
-    FirmwareGui(GuiKind kind, int owner_process, GuiController &controller)
-        : Gui(kind, owner_process), controller_(controller) {}
-
-    // Drawn over the GUI below it (message boxes, small menus).
-    virtual bool IsPopup() const { return false; }
-    // Paints the GUI into the framebuffer and notes its text dump. May call program code.
-    virtual void Paint(Bitmap &target) = 0;
-    // A key event for the GUI on top.
-    virtual void HandleKey(const GBS_MSG &key) = 0;
-    // Tells the program a GUI event (focus 10, unfocus 9); the controller calls it.
-    virtual void SendEvent(int) {}
-    // The GUI is being destroyed: its destroy hook or methods run (only with `call_program`).
-    virtual void OnDestroy(bool call_program) { (void)call_program; }
-
-    void Describe(std::vector<std::string> &lines) const override;
-    void OnFocus() override;
-    void OnUnfocus() override;
-    void Redraw() override;
-
-    // Closing: no callback reaches the program any more.
-    bool closing = false;
-    // The focus the program was last told of.
-    bool told_focus = false;
-    // Asked (0x17F) to keep the idle screen away since it last gained the focus.
-    bool keeps_idle_away = false;
-    // What was on the screen under a popup when it first showed, when the GUI below cannot
-    // paint itself again (the idle screen, a GUI of another kind).
-    std::unique_ptr<Bitmap> backdrop;
-
-  protected:
-    GuiController &controller() const { return controller_; }
-    std::vector<std::string> dump_;
-
-  private:
-    GuiController &controller_;
-};
 
 // A text word of a GUI record (an 8-bit text's address, or a firmware id) as a text.
 std::u16string TextWord(intptr_t word);
@@ -67,13 +23,13 @@ struct SoftKeyLabels {
     std::u16string right;
     std::u16string centre;
     bool centre_picture = false;
+    bool operator==(const SoftKeyLabels &) const = default;
 };
 SoftKeyLabels LabelsOf(const SOFTKEY_DESC *left, const SOFTKEY_DESC *right,
                        const SOFTKEY_DESC *centre);
 // The dump's soft-key line: "[left] | [right]".
 std::string SoftKeyDumpLine(const SoftKeyLabels &labels);
 
-// The firmware's look, shared by every kind.
 namespace look {
 constexpr Pixel kPaper = MakePixel(244, 246, 250);
 constexpr Pixel kInk = MakePixel(28, 32, 40);
@@ -101,17 +57,20 @@ constexpr int kSecondLineFont = 6;  // 12
 constexpr int kHeaderHeight = 28;   // rows 0 to 28 inclusive: the header band
 constexpr int kSoftKeyBarHeight = 26;
 constexpr int kIconSide = 24;
+constexpr int kFieldPadding = 4; // inside the box of an editable text or an entry
 
 // A vertical gradient over the area.
 void Gradient(Bitmap &target, const Rect &area, Pixel top, Pixel bottom);
-// The header band in `area`, with the icon at the left and the text after it.
-void PaintHeader(Bitmap &target, Screen &screen, FirmwareText &text, const Rect &area,
-                 const std::string &icon_path, const std::u16string &title,
-                 const std::u16string &second, int font);
+// The header band in `area`, with the icon at the left and the text after it. `has_icon` keeps
+// the icon's room even when its picture cannot be read.
+void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_icon,
+                 const Bitmap *icon, const std::u16string &title, const std::u16string &second,
+                 int font);
 // The soft-key bar at the bottom of the screen.
 void PaintSoftKeys(Bitmap &target, FirmwareText &text, const SoftKeyLabels &labels);
-// A picture scaled into a square box of `side` pixels (kept as it is when it fits).
-void PaintIcon(Bitmap &target, Screen &screen, const std::string &path, int x, int y, int side);
+// A picture scaled into a square box of `side` pixels (kept as it is when it fits); nothing
+// for no picture.
+void PaintIcon(Bitmap &target, const Bitmap *picture, int x, int y, int side);
 // A rectangle given with corners included, as the programs' records give it.
 Rect FromCorners(const RECT &rc);
 } // namespace look

@@ -1,8 +1,8 @@
 // The input-dialog services.
-#include "phone/gui/gui_controller.h"
 #include "phone/gui/input_dialog.h"
 #include "phone/gui/menu.h"
 #include "phone/phone.h"
+#include "phone/services/current_phone.h"
 #include "phone/text/wide_string.h"
 #include "platform/gui.h"
 
@@ -10,10 +10,19 @@
 #include <new>
 
 using phone::ControlQueue;
-using phone::CurrentGuis;
 using phone::InputDialog;
 
 namespace {
+
+phone::GuiController &CurrentGuis() {
+    return phone::CurrentPhone().gui_controller();
+}
+
+// The input dialog a program names by its handle; null for a handle of anything else.
+InputDialog *FindDialog(void *handle) {
+    phone::Gui *gui = CurrentGuis().Find(handle);
+    return gui ? gui->AsDialog() : nullptr;
+}
 
 ControlQueue *FindQueue(void *queue) {
     auto &queues = CurrentGuis().control_queues;
@@ -96,29 +105,29 @@ int fw_create_input_dialog(const INPUTDIA_DESC *desc, const HEADER_DESC *header,
 }
 
 void *fw_dialog_user_pointer(void *gui) {
-    InputDialog *dialog = CurrentGuis().FindDialog(gui);
+    InputDialog *dialog = FindDialog(gui);
     return dialog ? dialog->user_pointer() : nullptr;
 }
 
 void fw_dialog_set_softkey(void *gui, const SOFTKEY_DESC *record, int position) {
-    if (InputDialog *dialog = CurrentGuis().FindDialog(gui)) {
+    if (InputDialog *dialog = FindDialog(gui)) {
         dialog->SetSoftKey(record, position);
         CurrentGuis().RequestPaint();
     }
 }
 
 int fw_dialog_get_control(void *gui, int position, EDITCONTROL *out) {
-    InputDialog *dialog = CurrentGuis().FindDialog(gui);
+    InputDialog *dialog = FindDialog(gui);
     return dialog && out && dialog->GetControl(position, *out) ? 1 : 0;
 }
 
 int fw_dialog_focused_position(void *gui) {
-    InputDialog *dialog = CurrentGuis().FindDialog(gui);
+    InputDialog *dialog = FindDialog(gui);
     return dialog ? dialog->FocusedPosition() : 0;
 }
 
 int fw_dialog_focused_edit(void *gui, EDITCONTROL *out) {
-    InputDialog *dialog = CurrentGuis().FindDialog(gui);
+    InputDialog *dialog = FindDialog(gui);
     if (dialog == nullptr || dialog->FocusedEdit() == nullptr || out == nullptr)
         return 0;
     int position = dialog->FocusedPosition();
@@ -127,12 +136,12 @@ int fw_dialog_focused_edit(void *gui, EDITCONTROL *out) {
 }
 
 void fw_dialog_set_focused_text(void *gui, const WSHDR *text) {
-    if (InputDialog *dialog = CurrentGuis().FindDialog(gui))
+    if (InputDialog *dialog = FindDialog(gui))
         dialog->SetFocusedText(phone::WideStringText(text));
 }
 
 int fw_dialog_cursor_position(void *gui) {
-    InputDialog *dialog = CurrentGuis().FindDialog(gui);
+    InputDialog *dialog = FindDialog(gui);
     phone::DialogControl *edit = dialog ? dialog->FocusedEdit() : nullptr;
     return edit ? edit->cursor + 1 : 0;
 }
@@ -140,7 +149,7 @@ int fw_dialog_cursor_position(void *gui) {
 int fw_dialog_options_menu(void *gui, USR_MENU_HANDLER handler, void *user_pointer,
                            int extra_items) {
     phone::GuiController &guis = CurrentGuis();
-    InputDialog *dialog = guis.FindDialog(gui);
+    InputDialog *dialog = FindDialog(gui);
     if (dialog == nullptr)
         return 0;
     return guis.Add(std::make_unique<phone::DialogOptionsMenu>(
