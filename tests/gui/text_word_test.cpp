@@ -1,5 +1,5 @@
 // Text words of GUI records: an 8-bit text's address, or a firmware id that shows nothing.
-#include "phone/gui/firmware_gui.h"
+#include "phone/gui/look.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
