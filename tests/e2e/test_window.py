@@ -114,12 +114,13 @@ class Window(PhoneCase):
 
         # A key held for more than a second is a long press as well; a short one is not.
         self.xdotool("key", "5")
-        self.xdotool("keydown", "5")
         pressed = time.monotonic()
+        self.xdotool("keydown", "5")
         # Held until the phone hears of the long press: a second after the window saw the key go
         # down, which on a loaded machine may be a while after xdotool pressed it.
         terminal.expect(r"trace key: 5 long", 20)
-        self.assertGreaterEqual(time.monotonic() - pressed, 1.0)
+        # (the window counts in whole milliseconds)
+        self.assertGreaterEqual(time.monotonic() - pressed, 0.99)
         self.xdotool("keyup", "5")
         terminal.command("wait 0.2")
         # A line of the trace may follow a prompt on its line.
