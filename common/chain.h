@@ -145,6 +145,13 @@ template <typename T, T *T::*NextLink, T *T::*PrevLink = nullptr> class Chain {
         return record;
     }
     T *PopFront() { return first_ ? Remove(first_) : nullptr; }
+    // Circle only: the second record becomes the first and the first the last, with no link
+    // changed, so that the oldest record of a bounded circle can be reused as its newest.
+    void Rotate() {
+        static_assert(kCircular, "only a circle turns");
+        if (first_)
+            first_ = first_->*NextLink;
+    }
 
     // Takes every record at once, under the scheduler lock, and leaves this chain empty: a reader
     // in the other task finds either the whole chain or none of it, never one half freed. The

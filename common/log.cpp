@@ -52,6 +52,7 @@ Log::Log() : file_path(nullptr), file_handle(-1) {
 }
 
 Log::~Log() {
+    object_gone(this);
     CloseFile();
     Lines gone = lines.TakeAll();
     while (LogLine *line = gone.PopFront()) {
@@ -94,16 +95,29 @@ void Log::Print(const char *text, CLR_ID color) {
 }
 
 void Log::_add_line(WSHDR *text, CLR_ID color) {
-    LogLine *line = new LogLine;
-    line->text = text;
-    line->color = color;
     // A reader in the other task compares numbers across the step from the last line back to the
-    // first: the number and the links change together.
+    // first: the number, the text and the links change together.
     fw_lock_scheduler();
+    LogLine *first = lines.First();
     LogLine *last = lines.Last();
-    line->number = last ? last->number + 1 : 0;
-    lines.PushBack(line);
+    WSHDR *dropped = nullptr;
+    if (first && last->number - first->number + 1 >= LOG_MAX_LINES) {
+        // The circle turns: the oldest record becomes the newest line.
+        dropped = first->text;
+        first->text = text;
+        first->color = color;
+        first->number = last->number + 1;
+        lines.Rotate();
+    } else {
+        LogLine *line = new LogLine;
+        line->text = text;
+        line->color = color;
+        line->number = last ? last->number + 1 : 0;
+        lines.PushBack(line);
+    }
     fw_unlock_scheduler();
+    if (dropped)
+        fw_ws_free(dropped);
 }
 
 int Log::PrintToFile(const char *text) {

@@ -17,6 +17,11 @@ enum CLR_ID : unsigned char {
     CLR_SOCKET = 21,
 };
 
+// The lines a log holds at most. Past it the oldest line is reused for the newest, so that a
+// download restarted over and over, or a server sending head after head of short header lines,
+// cannot fill the phone's memory with one log.
+constexpr int LOG_MAX_LINES = 2000;
+
 class Log {
   public:
     struct LogLine {
@@ -39,7 +44,9 @@ class Log {
     void DeleteFile();
     void CloseFile();
 
-    // Lines are only ever added: a line stays where it is for the log's whole life.
+    // Lines are only ever added at the end; once LOG_MAX_LINES are held, each new line takes the
+    // record of the oldest (its number tells a reader that it was reused). A record stays where
+    // it is for the log's whole life.
     Lines lines;
     char *file_path;
     int file_handle;

@@ -12,6 +12,7 @@
 #include "download/download_handler.h"
 #include "net/dnr.h"
 #include "platform/platform.h"
+#include "ui/info.h"
 #include "ui/log_widget.h"
 
 #include <stdio.h>
@@ -37,6 +38,7 @@ bool AddressedToUs(const IPC_REQ *request) {
 
 PelkanDaemon::PelkanDaemon() {
     repaint_log_hook = repaint_log_viewer;
+    object_gone_hook = screens_let_go;
     lang = new LangPack();
     icons = new IconPack();
     downloads = new DownloadHandler();
@@ -56,6 +58,7 @@ PelkanDaemon::~PelkanDaemon() {
     delete resolvers;
     delete downloads;
     repaint_log_hook = nullptr;
+    object_gone_hook = nullptr;
     if (daemon == this)
         daemon = nullptr;
     fw_run_in_helper(Killer, nullptr, nullptr);

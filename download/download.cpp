@@ -114,6 +114,7 @@ Download::Download()
 }
 
 Download::~Download() {
+    object_gone(this);
     if (file != -1) {
         unsigned int err = 0;
         fw_close(file, &err);

@@ -6,6 +6,8 @@
 #include "download/download.h"
 #include "download/download_handler.h"
 #include "platform/platform.h"
+#include "ui/info.h"
+#include "ui/log_widget.h"
 #include "ui/placing.h"
 #include "ui/url_input.h"
 
@@ -144,8 +146,8 @@ int List::onKey(void *gui, GUI_MSG *msg) {
     if (registry == nullptr)
         return 0;
     if (msg->keys == SOFTKEY_CENTRE) {
-        if (DownloadUnderCursor(gui))
-            show_not_available();
+        if (Download *d = DownloadUnderCursor(gui))
+            (new LogWidget(d->log))->Create();
     }
     if (msg->keys == SOFTKEY_OPTIONS) {
         ListOptions *options = new ListOptions();
@@ -166,7 +168,7 @@ int List::onKey(void *gui, GUI_MSG *msg) {
             break;
         case KEY_STAR:
             if (d)
-                show_not_available();
+                (new Info())->Show(d, INFO_MODE_INFO);
             break;
         case KEY_DIGIT_0 + 5:
             if (d && d->state == DOWNLOAD_COMPLETED)
@@ -335,13 +337,14 @@ void list_options_stop_selected(GUI *gui) {
 
 void list_options_info_selected(GUI *gui) {
     ListOptions *options = OptionsOf(gui);
-    show_not_available();
+    if (options->download)
+        (new Info())->Show(options->download, INFO_MODE_INFO);
     CloseOptions(options);
 }
 
 void list_options_traffic_selected(GUI *gui) {
     ListOptions *options = OptionsOf(gui);
-    show_not_available();
+    (new Info())->Show(options->download, INFO_MODE_TRAFFIC);
     CloseOptions(options);
 }
 

@@ -1,18 +1,67 @@
-// The log viewer, as far as the log needs it: the viewer that is open, asked to repaint when a
-// line arrives.
+// The log viewer: one download's log full screen, a line per row in its colour on black, with a
+// scrollbar; scrolled by line and page, shifted sideways, and the page's lines shown in full in a
+// text dialog.
 #pragma once
+
+#include "common/log.h"
+#include "ui/abstract_gui.h"
 
 namespace pelkan {
 
-// FIXME: placeholder until the log viewer is built; the viewer replaces this class with its own
-// (keeping `Active` and `Redraw`). Until then no viewer is ever open.
-class LogWidget {
+class LogWidget : public AbstractGUI {
   public:
+    // A viewer on `log` (none allowed: it then says "No log..."); the caller calls Create().
+    explicit LogWidget(Log *log);
+    ~LogWidget() override;
+
+    void onRedraw() override;
+    void onCreate() override;
+    void onFocus() override;
+    void onUnFocus() override;
+    void onClose() override;
+    int onKey(char key, int msg, short keys) override;
+
+    // Repaints the screen while the viewer has the focus.
+    void Redraw();
+    void ScrollUp();
+    void ScrollDown();
+    void PrevPage();
+    void NextPage();
+    // The log is being destroyed: the viewer keeps nothing of it and says "No log...".
+    void LetGo(const void *object);
+
     // The viewer that is open, or null.
-    static inline LogWidget *Active = nullptr;
-    // Repaints the viewer's screen when it has the focus.
-    void Redraw() {}
+    static LogWidget *Active;
+
+    Log *source;
+    Log::LogLine *top;
+    Log::LogLine *bottom;
+    int line_height;
+    int x_offset;
+    int page_lines;
+    int focused;
+    // The numbers `top` and `bottom` had when the viewer took them: a log that is full reuses
+    // its oldest records for new lines, and a changed number tells that the line is gone.
+    int top_number;
+    int bottom_number;
+
+  private:
+    // Moves the page to the oldest line still held when its lines were reused meanwhile.
+    void KeepToHeldLines();
+    // One step of ScrollUp / ScrollDown without the repaint; false when there was no room.
+    bool StepUp();
+    bool StepDown();
+    void Took();
 };
+
+// The "View log" text dialog: the lines of a page in full.
+class LogInput {
+  public:
+    void Show(Log::LogLine *top, Log::LogLine *bottom, int page_lines);
+};
+
+int loginput_onkey(GUI *gui, GUI_MSG *msg);
+void loginput_ghook(GUI *gui, int cmd);
 
 // The log's repaint hook: the open viewer, if any, repaints.
 inline void repaint_log_viewer() {

@@ -18,8 +18,7 @@ void patch_input(INPUTDIA_DESC *desc) {
                   fw_screen_height() - fw_softkey_bar_height() - 1);
 }
 
-// FIXME: the log viewer, the info and traffic screens, the bookmarks and the folder chooser come
-// later; until then their entries say so.
+// FIXME: the bookmarks and the folder chooser come later; until then their entries say so.
 void show_not_available() {
     fw_message_box(0, "Not available yet");
 }

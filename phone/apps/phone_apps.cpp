@@ -9,7 +9,7 @@ PhoneApps::PhoneApps(Kernel &kernel, FileSystem &files, Trace &trace, const Phon
                      Screen &screen, GuiController &guis)
     : idle_(kernel, guis, screen, state), task_manager_(kernel, guis.stack(), trace),
       config_editor_(files, kernel, trace), sound_player_(kernel, files, trace),
-      file_opener_(files, trace) {
+      file_opener_(files, trace, guis) {
     kernel.SetIdleProcess(idle_.Start());
     task_manager_.Start();
 }

@@ -153,7 +153,8 @@ void fw_draw_text(const WSHDR *text, int x, int y, int x2, int y2, int font, int
 void fw_draw_text_line(const WSHDR *text, int x, int y, int x2, int y2, int offset, int font, int,
                        const uint8_t *pen, const uint8_t *brush) {
     std::u16string content = phone::WideStringText(text);
-    std::vector<std::string> dump = phone::TextDumpLines(CurrentGuis().text(), content);
+    // One line drawn is one line of the dump: its line break (a log line's) is not a second.
+    std::vector<std::string> dump{CurrentGuis().text().Dump(content)};
     Draw(phone::layout::DrawnTextLine{std::move(content), Corners(x, y, x2, y2),
                                       Bounded(offset) - 1, font, phone::ColorToPixel(pen),
                                       ColorOrNone(brush), std::move(dump)});

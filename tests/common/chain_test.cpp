@@ -187,4 +187,22 @@ TYPED_TEST(ChainTest, TakingAllLeavesTheChainEmptyAndHandsOverEveryRecord) {
     EXPECT_TRUE(global_circle.IsEmpty());
 }
 
+TEST(CircleTest, TurningMakesTheFirstRecordTheLastWithoutRelinking) {
+    Entry a{"a"}, b{"b"}, c{"c"};
+    Circle circle;
+    circle.Rotate();
+    EXPECT_TRUE(circle.IsEmpty());
+    for (Entry *e : {&a, &b, &c})
+        circle.PushBack(e);
+    circle.Rotate();
+    EXPECT_EQ(Names(circle), "b c a");
+    ExpectWellLinked(circle);
+    EXPECT_EQ(a.next, &b);
+    circle.Rotate();
+    circle.Rotate();
+    EXPECT_EQ(Names(circle), "a b c");
+    while (circle.PopFront()) {
+    }
+}
+
 } // namespace

@@ -274,7 +274,10 @@ TEST_F(ListTest, FiveOpensTheFileOfACompletedDownloadOnly) {
     Add("done.txt", DOWNLOAD_COMPLETED);
     OpenList();
     ASSERT_EQ(Command("key 5"), "");
-    EXPECT_EQ(Opened(), Lines{"open 4:\\ZBin\\Pelkan\\Downloads\\done.txt with the viewer"});
+    EXPECT_EQ(Opened(), Lines{"open 4:\\ZBin\\Pelkan\\Downloads\\done.txt as text"});
+    // The phone's viewer shows the text until the right soft key takes it away.
+    EXPECT_EQ(Screen(), (Lines{"done.txt", "done", "[] | [Close]"}));
+    ASSERT_EQ(Command("key rsoft"), "");
     ASSERT_EQ(Command("key down"), "");
     ASSERT_EQ(Command("key 5"), "");
     EXPECT_EQ(Opened().size(), 1u);

@@ -1,0 +1,318 @@
+#include "ui/info.h"
+
+#include "common/lang_pack.h"
+#include "common/text_helpers.h"
+#include "download/download.h"
+#include "http/http_message.h"
+#include "net/socket.h"
+#include "platform/platform.h"
+#include "ui/log_widget.h"
+#include "ui/placing.h"
+#include "ui/url_input.h"
+
+#include <string.h>
+
+namespace pelkan {
+
+constinit Info::OpenScreens Info::Open;
+
+namespace {
+
+constexpr int SOFTKEY_LEFT = 0x18;
+constexpr int SOFTKEY_RIGHT = 0x01;
+constexpr int SOFTKEY_CENTRE = 0x3D;
+constexpr int SOFTKEY_OK = 0xFFF;
+constexpr int SOFTKEY_CANCEL = 0xFF0;
+
+constexpr int FIELD_LENGTH = 511;
+
+char kOkLabel[] = "OK";
+
+// Text addresses go into the records when the screen opens, not in their initialisers: the
+// phone's loader runs no static constructors.
+SOFTKEY_DESC info_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
+                                {SOFTKEY_RIGHT, TEXT_NONE},
+                                {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
+const SOFTKEYSTAB info_softkeystab = {info_softkeys, 0};
+SOFTKEY_DESC info_ok = {SOFTKEY_OK, TEXT_NONE};
+SOFTKEY_DESC info_cancel = {SOFTKEY_CANCEL, TEXT_NONE};
+HEADER_DESC info_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+
+void info_locret() {}
+
+INPUTDIA_DESC info_desc = {
+    1, info_onkey, info_ghook, info_locret, 0, &info_softkeystab, {0, 0, 0, 0},
+    4, 100,        101,        0,           0, 0x40000000};
+
+int AddControl(void *queue, int type, WSHDR *text, int max_length) {
+    EDITCONTROL control;
+    fw_control_prepare(&control);
+    fw_control_construct(&control, type, EDIT_FLAG_DEFAULT, text, max_length);
+    return fw_control_queue_add(queue, &control);
+}
+
+// A caption or a read-only value, as long as its text.
+int AddText(void *queue, WSHDR *ws, int type, const char *text) {
+    ascii2ws(ws, text);
+    return AddControl(queue, type, ws, fw_ws_length(ws));
+}
+
+// A read-only value already in `ws`.
+int AddValue(void *queue, WSHDR *ws) {
+    return AddControl(queue, EDIT_TYPE_VALUE, ws, fw_ws_length(ws));
+}
+
+const char *StateText(int state) {
+    switch (state) {
+    case DOWNLOAD_ERROR:
+        return lang_text(LANG_ERROR);
+    case DOWNLOAD_CONNECTING:
+        return lang_text(LANG_CONNECTING);
+    case DOWNLOAD_GETTING_INFO:
+        return lang_text(LANG_GETTING_INFO);
+    case DOWNLOAD_DOWNLOADING:
+        return lang_text(LANG_DOWNLOADING);
+    case DOWNLOAD_COMPLETED:
+        return lang_text(LANG_COMPLETED);
+    case DOWNLOAD_STOPPED:
+        return lang_text(LANG_STOPPED);
+    default:
+        return lang_text(LANG_WAITING);
+    }
+}
+
+// loaded x 100 / total, truncated, in 64 bits so that no 32-bit size overflows it; a count past
+// the total (a file that grew on the server) is a whole file, not more.
+int Percentage(unsigned int loaded, unsigned int total) {
+    if (total == 0)
+        return 0;
+    unsigned long long share = static_cast<unsigned long long>(loaded) * 100 / total;
+    return share > 100 ? 100 : static_cast<int>(share);
+}
+
+void OpenFile(const char *path) {
+    int length = static_cast<int>(strlen(path));
+    WSHDR *ws = fw_ws_alloc(length + 1);
+    fw_str_to_ws(ws, path, length);
+    fw_open_file(ws, nullptr, nullptr);
+    fw_ws_free(ws);
+}
+
+// Whether the text differs from the download's field (none counts as empty).
+bool Differs(const char *field, const char *text) {
+    return strcmp(field ? field : "", text) != 0;
+}
+
+} // namespace
+
+Info::Info()
+    : mode(INFO_MODE_INFO), gui_id(0), url_item(0), folder_item(0), open_item(-1),
+      download(nullptr), next_open(nullptr) {}
+
+Info::~Info() {
+    Open.Remove(this);
+}
+
+void Info::Show(Download *d, InfoMode shown_mode) {
+    mode = shown_mode;
+    download = d;
+    open_item = -1;
+    WSHDR *ws = fw_ws_alloc(512);
+    void *queue = fw_control_queue_new(fw_malloc_address(), fw_free_address());
+    if (mode == INFO_MODE_INFO) {
+        AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_DOWNLOAD_STATE));
+        AddText(queue, ws, EDIT_TYPE_VALUE, StateText(d->state));
+        AddText(queue, ws, EDIT_TYPE_CAPTION, "URL:");
+        fw_utf8_to_ws(ws, d->url ? d->url : "", FIELD_LENGTH);
+        url_item = AddControl(queue, EDIT_TYPE_TEXT, ws, FIELD_LENGTH);
+        AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_DOWNLOAD_TO));
+        fw_str_to_ws(ws, d->save_to ? d->save_to : "", FIELD_LENGTH);
+        folder_item = AddControl(queue, EDIT_TYPE_TEXT, ws, FIELD_LENGTH);
+        AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_FILE_SIZE));
+        if (d->size == 0)
+            ascii2ws(ws, lang_text(LANG_UNKNOWN));
+        else
+            wsprintf_bytes(ws, d->size);
+        AddValue(queue, ws);
+        AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_LOADED_SIZE));
+        if (d->size != 0)
+            wsprintf_bytes(ws, d->downloaded, d->size);
+        else
+            wsprintf_bytes(ws, d->downloaded);
+        AddValue(queue, ws);
+        if (d->state == DOWNLOAD_COMPLETED) {
+            ascii2ws(ws, lang_text(LANG_OPEN_FILE));
+            open_item = AddControl(queue, EDIT_TYPE_ENTRY, ws, fw_ws_length(ws));
+        }
+    } else {
+        if (d) {
+            AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_SENT));
+            wsprintf_bytes(ws, d->sent);
+            AddValue(queue, ws);
+            AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_RECEIVED));
+            wsprintf_bytes(ws, d->received);
+            AddValue(queue, ws);
+        }
+        AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_TOTAL_SENT));
+        wsprintf_bytes(ws, Socket::GlobalTx);
+        AddValue(queue, ws);
+        AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_TOTAL_RECEIVED));
+        wsprintf_bytes(ws, Socket::GlobalRx);
+        AddValue(queue, ws);
+    }
+    fw_ws_free(ws);
+    if (mode == INFO_MODE_INFO)
+        patch_header(&info_header, menu_icon(ICON_GET_INFO), text_word(lang_text(LANG_INFO)));
+    else
+        patch_header(&info_header, menu_icon(ICON_TRAFFIC), text_word(lang_text(LANG_TRAFFIC)));
+    patch_input(&info_desc);
+    info_softkeys[0].label = text_word(lang_text(LANG_CANCEL));
+    info_softkeys[1].label = text_word(kOkLabel);
+    info_ok.label = text_word(kOkLabel);
+    Open.PushFront(this);
+    gui_id = fw_create_input_dialog(&info_desc, &info_header, queue, DIALOG_FREES_QUEUE, this);
+}
+
+int info_onkey(GUI *gui, GUI_MSG *msg) {
+    return static_cast<Info *>(fw_dialog_user_pointer(gui))->onKey(gui, msg);
+}
+
+void info_ghook(GUI *gui, int cmd) {
+    static_cast<Info *>(fw_dialog_user_pointer(gui))->gHook(gui, cmd);
+}
+
+int Info::onKey(GUI *gui, GUI_MSG *msg) {
+    if (mode == INFO_MODE_TRAFFIC)
+        return 0;
+    // The download went away while the screen was closing: nothing is left to change.
+    if (download == nullptr)
+        return msg->keys == SOFTKEY_CANCEL || msg->keys == SOFTKEY_OK ? 1 : 0;
+    if (msg->keys == SOFTKEY_CANCEL)
+        return 1;
+    if (msg->keys == SOFTKEY_OK) {
+        EDITCONTROL control;
+        if (!fw_dialog_get_control(gui, url_item, &control) || fw_ws_length(control.text) == 0) {
+            fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_URL));
+            return 0;
+        }
+        // Room for every character in UTF-8, so that a long address is never cut.
+        int room = control.max_length * 3;
+        char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
+        fw_ws_to_utf8(control.text, utf8, room);
+        if (!fw_dialog_get_control(gui, folder_item, &control) || fw_ws_length(control.text) == 0) {
+            fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_DOWNLOADS_FOLDER));
+            fw_free(utf8);
+            return 0;
+        }
+        char *new_url = copy_text(utf8);
+        fw_free(utf8);
+        char *new_folder =
+            static_cast<char *>(fw_malloc(static_cast<size_t>(control.max_length) + 1));
+        fw_ws_to_str(control.text, new_folder, control.max_length);
+        Apply(new_url, new_folder);
+        return 1;
+    }
+    if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER) {
+        int focused = fw_dialog_focused_position(gui);
+        if (focused == url_item) {
+            fw_dialog_options_menu(gui, input_options_select_bookmark, gui, 1);
+            return -1;
+        }
+        if (focused == folder_item) {
+            fw_dialog_options_menu(gui, input_options_select_folder, gui, 1);
+            return -1;
+        }
+        if (open_item != -1 && focused == open_item) {
+            if (download->full_name)
+                OpenFile(download->full_name);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void Info::Apply(char *new_url, char *new_folder) {
+    Download *d = download;
+    bool folder_changed = Differs(d->save_to, new_folder);
+    bool url_changed = Differs(d->url, new_url);
+    if (folder_changed || url_changed) {
+        if (IsActiveState(d->state))
+            d->StopDownload();
+        delete d->request;
+        d->request = nullptr;
+        d->size = 0;
+        d->downloaded = 0;
+    }
+    if (folder_changed) {
+        fw_free(d->save_to);
+        d->save_to = new_folder;
+    } else {
+        fw_free(new_folder);
+    }
+    if (url_changed) {
+        fw_free(d->url);
+        d->url = new_url;
+    } else {
+        fw_free(new_url);
+    }
+}
+
+void Info::gHook(GUI *gui, int cmd) {
+    if (cmd == GUI_EVENT_FOCUS)
+        fw_keep_idle_away();
+    if (cmd == GUI_EVENT_DESTROY) {
+        delete this;
+        return;
+    }
+    if (cmd == GUI_EVENT_REDRAW && mode == INFO_MODE_INFO) {
+        if (info_cancel.label == TEXT_NONE)
+            info_cancel.label = text_word(lang_text(LANG_CANCEL));
+        fw_dialog_set_softkey(gui, &info_ok, SOFTKEY_POSITION_LEFT);
+        int focused = fw_dialog_focused_position(gui);
+        EDITCONTROL control;
+        bool keeps_clear = (focused == url_item || focused == folder_item) &&
+                           fw_dialog_focused_edit(gui, &control) &&
+                           fw_ws_length(control.text) != 0 && fw_dialog_cursor_position(gui) != 1;
+        if (!keeps_clear)
+            fw_dialog_set_softkey(gui, &info_cancel, SOFTKEY_POSITION_RIGHT);
+    }
+}
+
+void Info::wsprintf_bytes(WSHDR *ws, unsigned int n) {
+    if (n < 1024)
+        fw_ws_printf(ws, "%u b", n);
+    else if (n < 1048576)
+        fw_ws_printf(ws, "%u Kb (%u b)", n / 1024, n);
+    else
+        fw_ws_printf(ws, "%u Mb (%u Kb)", n / 1048576, n / 1024);
+}
+
+void Info::wsprintf_bytes(WSHDR *ws, unsigned int loaded, unsigned int total) {
+    int percentage = Percentage(loaded, total);
+    if (loaded < 1024)
+        fw_ws_printf(ws, "%u b (%d%%)", loaded, percentage);
+    else if (loaded < 1048576)
+        fw_ws_printf(ws, "%u Kb (%u b, %d%%)", loaded / 1024, loaded, percentage);
+    else
+        fw_ws_printf(ws, "%u Mb (%u Kb, %d%%)", loaded / 1048576, loaded / 1024, percentage);
+}
+
+void Info::LetGo(const void *object) {
+    for (Info *info = Open.First(); info; info = Open.Next(info)) {
+        if (info->download == nullptr || info->download != object)
+            continue;
+        info->download = nullptr;
+        // The info screen would write into the download; the traffic screen shows a snapshot
+        // and needs nothing of it any more.
+        if (info->mode == INFO_MODE_INFO && info->gui_id != 0)
+            fw_close_gui(info->gui_id, GUI_CLOSE_AS_USER);
+    }
+}
+
+void screens_let_go(const void *object) {
+    Info::LetGo(object);
+    if (LogWidget::Active)
+        LogWidget::Active->LetGo(object);
+}
+
+} // namespace pelkan
