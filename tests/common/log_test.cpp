@@ -100,6 +100,31 @@ TEST_F(LogTest, LinesAreNumberedInACircleOfLinks) {
     EXPECT_EQ(kernel().LockDepth(), 0);
 }
 
+TEST_F(LogTest, AFullLogReusesItsOldestRecordForEachNewLine) {
+    Log log;
+    for (int i = 0; i < LOG_MAX_LINES; ++i)
+        log.Print(("line " + std::to_string(i)).c_str(), CLR_PROGRESS);
+    Log::LogLine *oldest = log.lines.First();
+    Log::LogLine *second = oldest->next;
+    log.Print("newest", CLR_ERROR);
+    // The oldest record is now the newest line; nothing else moved.
+    EXPECT_EQ(log.lines.Count(), LOG_MAX_LINES);
+    EXPECT_EQ(log.lines.First(), second);
+    EXPECT_EQ(log.lines.Last(), oldest);
+    EXPECT_EQ(oldest->number, LOG_MAX_LINES);
+    EXPECT_EQ(oldest->color, CLR_ERROR);
+    EXPECT_EQ(second->number, 1);
+    // Numbers still grow along the circle but for the one step back to the first line.
+    int descents = 0;
+    Log::LogLine *line = log.lines.First();
+    do {
+        descents += line->next->number < line->number;
+        line = line->next;
+    } while (line != log.lines.First());
+    EXPECT_EQ(descents, 1);
+    EXPECT_EQ(kernel().LockDepth(), 0);
+}
+
 TEST_F(LogTest, FileLinesGetTheCallersTextAndCrLf) {
     LogToFile(false);
     Log log;

@@ -1,0 +1,172 @@
+// The log viewer as a person uses it: rows of the log's lines, scrolling by line and page,
+// sideways shift, lines that arrive while it is open, the "View log" dialog, and a log that is
+// reused or destroyed under it.
+#include "tests/ui/screens_fixture.h"
+#include "ui/log_widget.h"
+
+#include <string>
+
+namespace {
+
+using namespace pelkan;
+using Lines = std::vector<std::string>;
+
+class LogWidgetTest : public testing_support::ScreensTest {
+  protected:
+    // A download whose log holds `count` lines "line 0", "line 1", ..., its viewer open.
+    Download *OpenViewerOn(int count) {
+        Download *d = Add("x.bin", DOWNLOAD_STOPPED);
+        Print(d, 0, count);
+        OpenList();
+        EXPECT_EQ(Command("key enter"), "");
+        EXPECT_NE(LogWidget::Active, nullptr);
+        return d;
+    }
+    void Print(Download *d, int from, int to) {
+        kernel().PostToInterface([=] {
+            for (int i = from; i < to; ++i)
+                d->log->Print(("line " + std::to_string(i)).c_str(),
+                              i % 2 ? CLR_PROGRESS : CLR_REQUEST);
+        });
+        kernel().RunUntilIdle();
+    }
+    // The rows "line A" to "line B", as the viewer shows them.
+    static Lines Rows(int a, int b) {
+        Lines rows;
+        for (int i = a; i <= b; ++i)
+            rows.push_back("line " + std::to_string(i));
+        return rows;
+    }
+    int Page() { return LogWidget::Active->page_lines; }
+    // The picture's pixel at the scrollbar's thumb column / its line's column, at row y.
+    phone::Pixel At(int x, int y) {
+        kernel().RunUntilIdle();
+        return phone().screen().framebuffer().At(x, y);
+    }
+};
+
+TEST_F(LogWidgetTest, AHundredLinesScrollByLineAndByPageWithinTheLog) {
+    OpenViewerOn(100);
+    const int page = Page();
+    ASSERT_GT(page, 5);
+    ASSERT_LT(page, 50);
+    EXPECT_EQ(Screen(), Rows(0, page - 1));
+    struct Step {
+        const char *keys;
+        int first; // the first row shown after the keys
+    } steps[] = {
+        {"key 6", page},
+        {"key 4", 0},
+        {"key 4", 0}, // the first page has nothing above it
+        {"key down", 1},
+        {"key 8", 2},
+        {"key up", 1},
+        {"key 2", 0},
+        {"key up", 0},
+        // A long press: the press moves a line, the holding a page.
+        {"key down long", 1 + page},
+        {"key up long", 0},
+        {"key 6\nkey 6\nkey 6\nkey 6\nkey 6\nkey 6\nkey 6\nkey 6", 100 - page},
+        {"key down", 100 - page}, // the last line is on the screen already
+    };
+    for (const Step &step : steps) {
+        ASSERT_EQ(Command(step.keys), "");
+        EXPECT_EQ(Screen(), Rows(step.first, step.first + page - 1)) << step.keys;
+    }
+}
+
+TEST_F(LogWidgetTest, LeftAndRightShiftTheTextSidewaysNeverLeftOfItsStart) {
+    OpenViewerOn(3);
+    ASSERT_EQ(Command("key left"), "");
+    EXPECT_EQ(LogWidget::Active->x_offset, 0);
+    ASSERT_EQ(Command("key right\nkey right\nkey right"), "");
+    EXPECT_EQ(LogWidget::Active->x_offset, 150);
+    ASSERT_EQ(Command("key left"), "");
+    EXPECT_EQ(LogWidget::Active->x_offset, 100);
+    // The rows are the same lines, only shifted.
+    EXPECT_EQ(Screen(), Rows(0, 2));
+}
+
+TEST_F(LogWidgetTest, ThumbShowsOnlyWhenTheLogHasMoreThanOneLine) {
+    const int x2 = phone().screen().width() - 1;
+    const phone::Pixel white = phone::MakePixel(255, 255, 255);
+    OpenViewerOn(1);
+    EXPECT_EQ(Screen(), Rows(0, 0));
+    // The scrollbar's line, but no thumb beside it.
+    EXPECT_EQ(At(x2 - 2, 100), white);
+    EXPECT_NE(At(x2 - 3, 100), white);
+    ASSERT_EQ(Command("key rsoft"), "");
+    EXPECT_EQ(LogWidget::Active, nullptr);
+    EXPECT_EQ(Screen().front(), "Pelkan");
+}
+
+TEST_F(LogWidgetTest, NewLinesFillThePageFromBelowAndThenWaitForScrolling) {
+    Download *d = OpenViewerOn(2);
+    const int page = Page();
+    Print(d, 2, page);
+    EXPECT_EQ(Screen(), Rows(0, page - 1));
+    Print(d, page, page + 3);
+    EXPECT_EQ(Screen(), Rows(0, page - 1));
+    ASSERT_EQ(Command("key down"), "");
+    EXPECT_EQ(Screen(), Rows(1, page));
+}
+
+TEST_F(LogWidgetTest, ViewerOpenedOnAnEmptyLogSaysSoEvenWhenLinesArrive) {
+    Download *d = OpenViewerOn(0);
+    EXPECT_EQ(Screen(), Lines{"No log..."});
+    Print(d, 0, 2);
+    EXPECT_EQ(Screen(), Lines{"No log..."});
+    ASSERT_EQ(Command("key down\nkey enter"), "");
+    EXPECT_EQ(Screen(), Lines{"No log..."});
+}
+
+TEST_F(LogWidgetTest, EnterShowsThePageInFullAndEitherSoftKeyComesBack) {
+    OpenViewerOn(40);
+    const int page = Page();
+    ASSERT_EQ(Command("key down\nkey enter"), "");
+    Lines screen = Screen();
+    ASSERT_EQ(screen.front(), "View log");
+    Lines expected = {"View log", "> line 1"};
+    for (const std::string &row : Rows(2, page))
+        expected.push_back("  " + row);
+    expected.push_back("  |");
+    expected.push_back("[OK] | []");
+    EXPECT_EQ(screen, expected);
+    for (const char *key : {"key lsoft", "key rsoft"}) {
+        ASSERT_EQ(Command(key), "");
+        EXPECT_EQ(Screen(), Rows(1, page)) << key;
+        ASSERT_EQ(Command("key enter"), "");
+    }
+}
+
+TEST_F(LogWidgetTest, LinesReusedUnderTheViewerMoveItToTheOldestLineHeld) {
+    Download *d = OpenViewerOn(LOG_MAX_LINES);
+    const int page = Page();
+    EXPECT_EQ(Screen(), Rows(0, page - 1));
+    // The page's own records now hold newer lines: never shown as the old ones.
+    Print(d, LOG_MAX_LINES, LOG_MAX_LINES + 5);
+    EXPECT_EQ(Screen(), Rows(5, 5 + page - 1));
+    EXPECT_EQ(LogWidget::Active->top, d->log->lines.First());
+    ASSERT_EQ(Command("key up"), "");
+    EXPECT_EQ(Screen(), Rows(5, 5 + page - 1));
+    // Paging to the end stops at the newest line.
+    for (int i = 0; i < LOG_MAX_LINES / page + 1; ++i)
+        ASSERT_EQ(Command("key 6"), "");
+    EXPECT_EQ(Screen(), Rows(LOG_MAX_LINES + 5 - page, LOG_MAX_LINES + 4));
+    // A page held while only the lines above it are reused stays where it is.
+    Print(d, LOG_MAX_LINES + 5, LOG_MAX_LINES + 10);
+    EXPECT_EQ(Screen(), Rows(LOG_MAX_LINES + 5 - page, LOG_MAX_LINES + 4));
+}
+
+TEST_F(LogWidgetTest, ALogDestroyedUnderTheViewerLeavesNoLog) {
+    Download *d = OpenViewerOn(5);
+    ASSERT_EQ(Screen(), Rows(0, 4));
+    kernel().PostToInterface([&] { d->Discard(); });
+    EXPECT_EQ(Screen(), Lines{"No log..."});
+    ASSERT_EQ(Command("key down\nkey 6\nkey enter"), "");
+    EXPECT_EQ(Screen(), Lines{"No log..."});
+    ASSERT_EQ(Command("key red"), "");
+    EXPECT_EQ(LogWidget::Active, nullptr);
+}
+
+} // namespace
