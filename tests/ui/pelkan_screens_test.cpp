@@ -1,5 +1,6 @@
 // Pelkan's own screens as people see them, compared with the reference pictures in tests/golden/.
 #include "core/dialog.h"
+#include "net/socket.h"
 #include "phone/tool/script.h"
 #include "tests/support/golden.h"
 #include "tests/support/program_fixture.h"
@@ -64,6 +65,61 @@ TEST_F(PelkanScreensTest, TheOptionsMenuOfADownload) {
     Run("key down");
     Run("key lsoft");
     EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_options"));
+}
+
+TEST_F(PelkanScreensTest, TheInfoScreenOfADownloadOnItsWay) {
+    Run("ipc PelkanD 0");
+    Run("key down");
+    Run("key star");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_info"));
+}
+
+TEST_F(PelkanScreensTest, TheTrafficScreen) {
+    Run("ipc PelkanD 0");
+    Run("key down");
+    Download *d = DownloadHandler::Top->GetDownloadbyN(1);
+    d->sent = 181;
+    d->received = 353560;
+    Socket::GlobalTx = 724;
+    Socket::GlobalRx = 734362880;
+    Run("key lsoft");
+    Run("key down");
+    Run("key down");
+    Run("key down");
+    Run("key lsoft");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_traffic"));
+    Socket::GlobalTx = 0;
+    Socket::GlobalRx = 0;
+}
+
+TEST_F(PelkanScreensTest, TheLogViewerInTheLinesColours) {
+    Download *d = DownloadHandler::Top->GetDownloadbyN(0);
+    kernel().PostToInterface([d] {
+        const struct {
+            const char *text;
+            CLR_ID color;
+        } lines[] = {
+            {"Download started", CLR_DOWNLOAD},
+            {"Resolving host...", CLR_PROGRESS},
+            {"GET /notes.txt HTTP/1.1\r\n", CLR_REQUEST},
+            {"Host: downloads.example.org\r\n", CLR_REQUEST},
+            {"Connecting to IP 127.0.0.1, port 8080", CLR_PROGRESS},
+            {"Socket connected", CLR_SOCKET},
+            {"HTTP Parser returned 154 b (data size 1514 b)", CLR_PROGRESS},
+            {"Got response code: 404", CLR_PROGRESS},
+            {"Got response reason: \"Not Found\"", CLR_PROGRESS},
+            {"Content-Length: 1360", CLR_HEADER},
+            {"X-Served-By: a very long header line that runs past the screen's edge",
+             CLR_UNKNOWN_HEADER},
+            {"Socket remote closed", CLR_SOCKET},
+            {"Socket connect error!", CLR_ERROR},
+        };
+        for (const auto &line : lines)
+            d->log->Print(line.text, line.color);
+    });
+    Run("ipc PelkanD 0");
+    Run("key enter");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_log"));
 }
 
 TEST_F(PelkanScreensTest, TheNewDownloadDialog) {
