@@ -12,6 +12,7 @@ instead of the plain answer:
   status N           answer with that status and a short body ("location" goes with 3xx)
   location URL       the Location header
   disposition TEXT   a Content-Disposition header
+  extra_headers N    N more header lines, "X-Line-1: 1" to "X-Line-N: N"
   no_length          no Content-Length; the end of the body is the end of the connection
   chunked            Transfer-Encoding: chunked
   ignore_range       answer 200 with the whole file even to a Range request
@@ -115,6 +116,7 @@ class Handler(socketserver.StreamRequestHandler):
             extra.append(("Location", rule["location"]))
         if "disposition" in rule:
             extra.append(("Content-Disposition", rule["disposition"]))
+        extra += [("X-Line-%d" % i, str(i)) for i in range(1, rule.get("extra_headers", 0) + 1)]
         if status is not None and status != 200:
             body = rule.get("body", "status %d\n" % status).encode()
             self.send_answer(status, extra, body, rule)
