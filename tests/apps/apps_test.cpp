@@ -401,6 +401,47 @@ TEST_F(AppsTest, MessagesAreTraced) {
 
 // ---- the programs' assets -----------------------------------------------------------------------
 
+TEST_F(AppsTest, TheOpenerShowsAPictureATextOrThatNoApplicationTakesTheFile) {
+    phone::Bitmap picture(30, 20);
+    picture.Fill(picture.bounds(), phone::MakePixel(200, 30, 30));
+    WriteHostFile(HostFile(4, "Files/notes.txt"), "first\r\nsecond \xD0\x96\r\n");
+    std::string error;
+    ASSERT_TRUE(phone::WritePngFile(picture, HostFile(4, "Files/red.png"), error)) << error;
+    WriteHostFile(HostFile(4, "Files/cp.TXT"), "\xC6\xE8\xE7\xED\xFC");
+    WriteHostFile(HostFile(4, "Files/data.bin"), std::string(1500, '\0'));
+    WriteHostFile(HostFile(4, "Files/fake.png"), "not a picture");
+    struct Case {
+        const char *path;
+        bool taken;
+        std::vector<std::string> screen;
+    } cases[] = {
+        {"4:\\Files\\red.png",
+         true,
+         {"red.png", "image 105,151 30x20 4:\\Files\\red.png", "[] | [Close]"}},
+        // UTF-8 when it reads as UTF-8, else the phone's own 8-bit set.
+        {"4:\\Files\\notes.txt", true, {"notes.txt", "first", "second Ж", "[] | [Close]"}},
+        {"4:\\Files\\cp.TXT", true, {"cp.TXT", "Жизнь", "[] | [Close]"}},
+        {"4:\\Files\\data.bin",
+         false,
+         {"data.bin", "data.bin", "1500 bytes", "", "No application for this file",
+          "[] | [Close]"}},
+        {"4:\\Files\\fake.png",
+         false,
+         {"fake.png", "fake.png", "13 bytes", "", "No application for this file", "[] | [Close]"}},
+    };
+    const std::string below = phone().display().TextDump().front();
+    for (const Case &c : cases) {
+        EXPECT_EQ(phone().apps().file_opener().Open(c.path), c.taken) << c.path;
+        kernel().RunUntilIdle();
+        EXPECT_EQ(phone().display().TextDump(), c.screen) << c.path;
+        ASSERT_EQ(Command("key rsoft"), "");
+        kernel().RunUntilIdle();
+        EXPECT_EQ(phone().display().TextDump().front(), below) << c.path;
+    }
+    EXPECT_FALSE(phone().apps().file_opener().Open("4:\\Files\\none.txt"));
+    EXPECT_EQ(Trace("opener").back(), "no file 4:\\Files\\none.txt");
+}
+
 TEST(Assets, LanguageFileAndIconsMatchWhatTheProgramExpects) {
     const std::string folder = std::string(BINARY_DIR) + "/bin/assets/pelkan/";
     std::ifstream in(folder + "lang.txt", std::ios::binary);
