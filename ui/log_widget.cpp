@@ -44,7 +44,7 @@ LogWidget::LogWidget(Log *log)
     // A screen lower than one row still shows one.
     if (page_lines < 1)
         page_lines = 1;
-    Took();
+    RememberNumbers();
 }
 
 LogWidget::~LogWidget() {
@@ -52,7 +52,7 @@ LogWidget::~LogWidget() {
         Active = nullptr;
 }
 
-void LogWidget::Took() {
+void LogWidget::RememberNumbers() {
     top_number = top ? top->number : 0;
     bottom_number = bottom ? bottom->number : 0;
 }
@@ -65,7 +65,7 @@ void LogWidget::KeepToHeldLines() {
     // a page whose numbers changed starts again at the oldest line there is.
     if (top->number != top_number || bottom->number != bottom_number) {
         top = bottom = source->lines.First();
-        Took();
+        RememberNumbers();
     }
     fw_unlock_scheduler();
 }
@@ -75,7 +75,7 @@ void LogWidget::LetGo(const void *object) {
         return;
     source = nullptr;
     top = bottom = nullptr;
-    Took();
+    RememberNumbers();
     Redraw();
 }
 
@@ -94,7 +94,7 @@ void LogWidget::onRedraw() {
     fw_lock_scheduler();
     while (HasNext(bottom) && bottom->next->number - top->number < page_lines)
         bottom = bottom->next;
-    Took();
+    RememberNumbers();
     int first_number = source->lines.First()->number;
     int last_number = source->lines.Last()->number;
     fw_unlock_scheduler();
@@ -186,7 +186,7 @@ bool LogWidget::StepUp() {
         return false;
     top = top->prev;
     bottom = bottom->prev;
-    Took();
+    RememberNumbers();
     return true;
 }
 
@@ -196,7 +196,7 @@ bool LogWidget::StepDown() {
     if (room) {
         top = top->next;
         bottom = bottom->next;
-        Took();
+        RememberNumbers();
     }
     fw_unlock_scheduler();
     return room;

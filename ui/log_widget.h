@@ -51,7 +51,8 @@ class LogWidget : public AbstractGUI {
     // One step of ScrollUp / ScrollDown without the repaint; false when there was no room.
     bool StepUp();
     bool StepDown();
-    void Took();
+    // Notes the numbers of `top` and `bottom` as they are now.
+    void RememberNumbers();
 };
 
 // The "View log" text dialog: the lines of a page in full.

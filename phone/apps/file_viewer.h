@@ -19,7 +19,7 @@ class FileViewer : public Gui {
     // The most of a text file that is shown: a phone's reader keeps a page of memory, not a file.
     static constexpr size_t kMaxTextBytes = 64 * 1024;
 
-    // `name` is the file's name (8-bit); `text` the file's first bytes as text (Text), `picture`
+    // `path` is the file's 8-bit phone path; `text` its first bytes as text (Text), `picture`
     // its picture (Picture), `size` its size in bytes.
     FileViewer(GuiController &controller, FileKind kind, std::string path, std::u16string text,
                std::shared_ptr<const Bitmap> picture, uint32_t size);
