@@ -173,6 +173,21 @@ TEST_F(InfoTest, OkOnTheScreenAsksForWhatIsMissingAndOtherwiseCloses) {
     EXPECT_EQ(d->state, DOWNLOAD_DOWNLOADING);
 }
 
+TEST_F(InfoTest, EnterOnTheUrlAndTheFolderOffersBookmarksAndTheFolderChooser) {
+    Add("x.bin", DOWNLOAD_STOPPED);
+    OpenList();
+    ASSERT_EQ(Command("key star\nkey enter"), "");
+    Lines screen = Screen();
+    ASSERT_GE(screen.size(), 3u);
+    EXPECT_EQ(screen[1], "> Bookmarks");
+    ASSERT_EQ(Command("key lsoft"), "");
+    EXPECT_EQ(Screen()[1], "Not available yet");
+    ASSERT_EQ(Command("key 0\nkey down\nkey enter"), "");
+    EXPECT_EQ(Screen()[1], "> Select folder");
+    ASSERT_EQ(Command("key rsoft"), "");
+    EXPECT_EQ(Screen().front(), "Info");
+}
+
 TEST_F(InfoTest, TrafficShowsTheDownloadsBytesAndTheTotalsOrOnlyTheTotals) {
     Socket::GlobalTx = 2048;
     Socket::GlobalRx = 1572864;
