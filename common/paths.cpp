@@ -110,6 +110,17 @@ unsigned int get_file_size(const char *path) {
     return stats.size;
 }
 
+int cut_to_parent(char *path) {
+    char *cut = nullptr;
+    for (char *p = path; *p; ++p)
+        if (*p == '\\' && p[1] != '\0')
+            cut = p + 1;
+    if (cut == nullptr)
+        return 0;
+    *cut = '\0';
+    return 1;
+}
+
 void make_dirs(const char *path) {
     char buffer[256];
     size_t length = strlen(path);

@@ -14,6 +14,10 @@ int is_file(const char *name, const char *extension);
 int is_file_exists(const char *path);
 // The size in bytes of the file at `path`; 0 when it is missing (or empty).
 unsigned int get_file_size(const char *path);
+// Cuts `path` in place just after its last backslash that is followed by more text, which makes
+// a folder's path (4:\a\b\ or 4:\a\b) its parent's (4:\a\); 1, or 0 (and `path` unchanged)
+// when there is no such backslash, as at the top of a drive (4:\).
+int cut_to_parent(char *path);
 // Creates, from left to right, every folder named by a prefix of `path` that ends at a backslash.
 // Only the first 255 characters of the path are looked at.
 void make_dirs(const char *path);
