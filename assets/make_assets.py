@@ -48,9 +48,10 @@ LANG_TEXTS = [
     "Response head rejected: no end within %d bytes",
     "Response head rejected: line longer than %d bytes",
     "Request not sent: %s line of %d bytes, at most %d fit",
-    "Another download is writing this file!",
+    "Another download is writing this file!", "Can't write bookmark!",
+    "Can't create or rename folder!",
 ]
-assert len(LANG_TEXTS) == 80
+assert len(LANG_TEXTS) == 82
 
 
 def lang_file():

@@ -91,6 +91,8 @@ const char *const lang_builtin_texts[LANG_ALL_TEXTS] = {
     "Response head rejected: line longer than %d bytes",
     "Request not sent: %s line of %d bytes, at most %d fit",
     "Another download is writing this file!",
+    "Can't write bookmark!",
+    "Can't create or rename folder!",
 };
 
 const char lang_filler_text[] = "Error! Update lang.txt!";

@@ -92,8 +92,10 @@ enum LANG_TEXT_ID {
     LANG_HEAD_LINE_TOO_LONG = 77,
     LANG_REQUEST_LINE_TOO_LONG = 78,
     LANG_FILE_IN_USE = 79,
+    LANG_CANT_WRITE_BOOKMARK = 80,
+    LANG_CANT_WRITE_FOLDER = 81,
 };
-constexpr int LANG_ALL_TEXTS = 80;
+constexpr int LANG_ALL_TEXTS = 82;
 
 // Every icon by its number, with the file name it has in the icon folder.
 enum ICON_ID {

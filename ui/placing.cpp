@@ -1,5 +1,9 @@
 #include "ui/placing.h"
 
+#include "common/text_helpers.h"
+
+#include <string.h>
+
 namespace pelkan {
 
 void patch_header(HEADER_DESC *hdr, const void *icon, intptr_t text) {
@@ -18,9 +22,16 @@ void patch_input(INPUTDIA_DESC *desc) {
                   fw_screen_height() - fw_softkey_bar_height() - 1);
 }
 
-// FIXME: the bookmarks and the folder chooser come later; until then their entries say so.
-void show_not_available() {
-    fw_message_box(0, "Not available yet");
+int add_control(void *queue, int type, WSHDR *text, int max_length) {
+    EDITCONTROL control;
+    fw_control_prepare(&control);
+    fw_control_construct(&control, type, EDIT_FLAG_DEFAULT, text, max_length);
+    return fw_control_queue_add(queue, &control);
+}
+
+int add_caption(void *queue, WSHDR *ws, const char *text) {
+    ascii2ws(ws, text);
+    return add_control(queue, EDIT_TYPE_CAPTION, ws, static_cast<int>(strlen(text)));
 }
 
 } // namespace pelkan

@@ -24,7 +24,10 @@ inline intptr_t text_word(const char *text) {
     return reinterpret_cast<intptr_t>(text);
 }
 
-// Tells the user that a screen is not there yet.
-void show_not_available();
+// Appends a control of that type holding `text` (copied) to an input dialog's queue, with the
+// flags every control of the program carries; returns its position.
+int add_control(void *queue, int type, WSHDR *text, int max_length);
+// Appends a caption of `text`, which `ws` holds afterwards; returns its position.
+int add_caption(void *queue, WSHDR *ws, const char *text);
 
 } // namespace pelkan

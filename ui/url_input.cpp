@@ -6,6 +6,8 @@
 #include "download/download.h"
 #include "http/url.h"
 #include "platform/platform.h"
+#include "ui/bookmarks.h"
+#include "ui/files_menu.h"
 #include "ui/placing.h"
 
 #include <string.h>
@@ -50,18 +52,6 @@ INPUTDIA_DESC urlinput_desc = {1,
                                0,
                                0x40000000};
 
-int AddControl(void *queue, int type, WSHDR *text, int max_length) {
-    EDITCONTROL control;
-    fw_control_prepare(&control);
-    fw_control_construct(&control, type, EDIT_FLAG_DEFAULT, text, max_length);
-    return fw_control_queue_add(queue, &control);
-}
-
-int AddCaption(void *queue, WSHDR *ws, const char *text) {
-    ascii2ws(ws, text);
-    return AddControl(queue, EDIT_TYPE_CAPTION, ws, static_cast<int>(strlen(text)));
-}
-
 // The control's text as 8-bit text, or none when it is empty.
 char *ControlText(GUI *gui, int position) {
     EDITCONTROL control;
@@ -81,22 +71,22 @@ URLInput::~URLInput() {}
 void URLInput::Show(char *url, char *referer) {
     WSHDR *ws = fw_ws_alloc(512);
     void *queue = fw_control_queue_new(fw_malloc_address(), fw_free_address());
-    AddCaption(queue, ws, "URL:");
+    add_caption(queue, ws, "URL:");
     URL_unescape(url);
     fw_utf8_to_ws(ws, url, 511);
-    url_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 511);
-    AddCaption(queue, ws, lang_text(LANG_DOWNLOAD_TO));
+    url_item = add_control(queue, EDIT_TYPE_TEXT, ws, 511);
+    add_caption(queue, ws, lang_text(LANG_DOWNLOAD_TO));
     fw_str_to_ws(ws, CFG_DOWNLOADS_FOLDER, 511);
-    folder_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 511);
-    AddCaption(queue, ws, lang_text(LANG_FILE_NAME));
+    folder_item = add_control(queue, EDIT_TYPE_TEXT, ws, 511);
+    add_caption(queue, ws, lang_text(LANG_FILE_NAME));
     fw_ws_truncate(ws, 0);
-    name_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 256);
-    AddCaption(queue, ws, "Referer:");
+    name_item = add_control(queue, EDIT_TYPE_TEXT, ws, 256);
+    add_caption(queue, ws, "Referer:");
     ascii2ws(ws, referer ? referer : "");
-    referer_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 256);
-    AddCaption(queue, ws, "Cookies:");
+    referer_item = add_control(queue, EDIT_TYPE_TEXT, ws, 256);
+    add_caption(queue, ws, "Cookies:");
     fw_ws_truncate(ws, 0);
-    cookie_item = AddControl(queue, EDIT_TYPE_TEXT, ws, 1024);
+    cookie_item = add_control(queue, EDIT_TYPE_TEXT, ws, 1024);
     fw_ws_free(ws);
     patch_header(&urlinput_header, menu_icon(ICON_NEW), text_word(lang_text(LANG_NEW_DOWNLOAD)));
     patch_input(&urlinput_desc);
@@ -194,7 +184,7 @@ void input_options_select_bookmark(USR_MENU_ITEM *item) {
     if (item->type == USR_MENU_ITEM_TEXT)
         ascii2ws(item->ws, lang_text(LANG_BOOKMARKS));
     else if (item->type == USR_MENU_ITEM_CHOSEN)
-        show_not_available();
+        (new BookmarksMenu())->Show(item->user_pointer);
 }
 
 void input_options_select_folder(USR_MENU_ITEM *item) {
@@ -203,7 +193,7 @@ void input_options_select_folder(USR_MENU_ITEM *item) {
     if (item->type == USR_MENU_ITEM_TEXT)
         ascii2ws(item->ws, lang_text(LANG_SELECT_FOLDER));
     else if (item->type == USR_MENU_ITEM_CHOSEN)
-        show_not_available();
+        (new FilesMenu())->Show(item->user_pointer, FIND_FOLDERS);
 }
 
 } // namespace pelkan

@@ -4,6 +4,8 @@
 #include "tests/ui/screens_fixture.h"
 #include "ui/info.h"
 
+#include <filesystem>
+
 namespace {
 
 using namespace pelkan;
@@ -173,19 +175,40 @@ TEST_F(InfoTest, OkOnTheScreenAsksForWhatIsMissingAndOtherwiseCloses) {
     EXPECT_EQ(d->state, DOWNLOAD_DOWNLOADING);
 }
 
-TEST_F(InfoTest, EnterOnTheUrlAndTheFolderOffersBookmarksAndTheFolderChooser) {
-    Add("x.bin", DOWNLOAD_STOPPED);
+TEST_F(InfoTest, TheUrlAndTheFolderTakeABookmarkAndAFolderChosenFromTheDownloadsFolder) {
+    WriteHostFile(HostFile(4, "ZBin/Pelkan/Bookmarks/mirror.url"),
+                  "http://127.0.0.1:8080/mirror/x.bin");
+    std::filesystem::create_directories(HostFile(4, "Music/Rock"));
+    Download *d = Add("x.bin", DOWNLOAD_STOPPED);
+    fw_free(d->save_to);
+    d->save_to = Text("4:\\Music\\");
     OpenList();
+    // Enter on the URL field: its options, then the bookmarks; the bookmark fills the field.
     ASSERT_EQ(Command("key star\nkey enter"), "");
-    Lines screen = Screen();
-    ASSERT_GE(screen.size(), 3u);
-    EXPECT_EQ(screen[1], "> Bookmarks");
+    EXPECT_EQ(Screen()[1], "> Bookmarks");
     ASSERT_EQ(Command("key lsoft"), "");
-    EXPECT_EQ(Screen()[1], "Not available yet");
-    ASSERT_EQ(Command("key 0\nkey down\nkey enter"), "");
+    EXPECT_EQ(Screen(), (Lines{"Bookmarks", "> mirror", "[Options] | [Back]"}));
+    ASSERT_EQ(Command("key enter"), "");
+    Lines screen = Screen();
+    ASSERT_GE(screen.size(), 7u);
+    EXPECT_EQ(screen[4], "> http://127.0.0.1:8080/mirror/x.bin|");
+    // The folder field's chooser starts above the download's folder, which is among the entries.
+    ASSERT_EQ(Command("key down\nkey enter"), "");
     EXPECT_EQ(Screen()[1], "> Select folder");
-    ASSERT_EQ(Command("key rsoft"), "");
-    EXPECT_EQ(Screen().front(), "Info");
+    ASSERT_EQ(Command("key lsoft"), "");
+    EXPECT_EQ(Screen(),
+              (Lines{"Select folder", "> ...", "  Music", "  ZBin", "[Select] | [Back]"}));
+    ASSERT_EQ(Command("key down\nkey enter\nkey down\nkey lsoft"), "");
+    screen = Screen();
+    ASSERT_GE(screen.size(), 7u);
+    EXPECT_EQ(screen[0], "Info");
+    EXPECT_EQ(screen[4], "  http://127.0.0.1:8080/mirror/x.bin");
+    EXPECT_EQ(screen[6], "> 4:\\Music\\Rock\\|");
+    // OK applies both to the download.
+    ASSERT_EQ(Command("key lsoft"), "");
+    EXPECT_EQ(Screen().front(), "Pelkan");
+    EXPECT_STREQ(d->url, "http://127.0.0.1:8080/mirror/x.bin");
+    EXPECT_STREQ(d->save_to, "4:\\Music\\Rock\\");
 }
 
 TEST_F(InfoTest, TrafficShowsTheDownloadsBytesAndTheTotalsOrOnlyTheTotals) {
