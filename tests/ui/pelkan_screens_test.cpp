@@ -46,6 +46,19 @@ class PelkanScreensTest : public testing_support::ProgramTest {
         d->downloaded = downloaded;
         d->accept_ranges = accept_ranges;
     }
+    void PutBookmark(const std::string &relative, const std::string &url) {
+        WriteHostFile(HostFile(4, "ZBin/Pelkan/Bookmarks/" + relative), url);
+    }
+    // The bookmarks of a person who has used them a while, and the new-download dialog open.
+    void OpenDialogWithBookmarks() {
+        PutBookmark("Music/radio.url", "http://127.0.0.1:8080/radio.mp3");
+        PutBookmark("Work/report.url", "http://127.0.0.1:8080/report.pdf");
+        PutBookmark("Daily news.url", "http://127.0.0.1:8080/news.html");
+        PutBookmark("Phone firmware.url", "http://127.0.0.1:8080/firmware.bin");
+        PutBookmark("archive.url", "http://127.0.0.1:8080/archive.zip");
+        Run("ipc PelkanD 0");
+        Run("key green");
+    }
     const phone::Bitmap &Shot() {
         kernel().RunUntilIdle();
         return phone().screen().framebuffer();
@@ -125,6 +138,50 @@ TEST_F(PelkanScreensTest, TheLogViewerInTheLinesColours) {
 TEST_F(PelkanScreensTest, TheNewDownloadDialog) {
     Run("ipc PelkanD 0 http://127.0.0.1:8080/files/report%202024.pdf http://127.0.0.1/page");
     EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_dialog"));
+}
+
+TEST_F(PelkanScreensTest, TheBookmarksScreen) {
+    OpenDialogWithBookmarks();
+    Run("key enter");
+    Run("key lsoft");
+    Run("key down");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_bookmarks"));
+}
+
+TEST_F(PelkanScreensTest, TheOptionsMenuOfABookmark) {
+    OpenDialogWithBookmarks();
+    Run("key enter");
+    Run("key lsoft");
+    Run("key down");
+    Run("key down");
+    Run("key lsoft");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_bookmark_options"));
+}
+
+TEST_F(PelkanScreensTest, TheAddBookmarkDialog) {
+    OpenDialogWithBookmarks();
+    Run("key enter");
+    Run("key lsoft");
+    Run("key lsoft");
+    Run("key down");
+    Run("key lsoft");
+    Run("type Game patch");
+    Run("key down");
+    Run("type http://127.0.0.1:8080/patch-1.2.zip");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_add_bookmark"));
+}
+
+TEST_F(PelkanScreensTest, TheFolderChooser) {
+    WriteHostFile(HostFile(4, "ZBin/Pelkan/Downloads/film.avi"), "film");
+    WriteHostFile(HostFile(4, "ZBin/Pelkan/Music/.keep"), "");
+    Run("ipc PelkanD 0");
+    Run("key green");
+    Run("key down");
+    Run("key enter");
+    Run("key lsoft");
+    Run("key down");
+    Run("key down");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_folder_chooser"));
 }
 
 } // namespace
