@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Makes the programs' assets: Pelkan's 17 icons (PNG), its two sounds (WAV) and its English
-language file; the weather program's pictures (PNG).
+"""Makes the programs' assets: Pelkan's 17 icons (PNG), its two sounds (WAV), its English
+language file and the example bookmarks a new phone starts with; the weather program's pictures
+(PNG).
 
 Everything is drawn and synthesised here from code, with the standard library only (zlib and
 struct), so the output is the same on every machine.
 
     make_assets.py OUTPUT_FOLDER              writes OUTPUT_FOLDER/img/*.png, sounds/*.wav, lang.txt
     make_assets.py --weather OUTPUT_FOLDER    writes the weather pictures OUTPUT_FOLDER/*.png
-    make_assets.py --list [--weather]         prints the relative paths it would write, one a line
+    make_assets.py --bookmarks OUTPUT_FOLDER  writes the example bookmarks OUTPUT_FOLDER/**.url
+    make_assets.py --list [--weather | --bookmarks]
+                                              prints the relative paths it would write, one a line
 """
 
 import math
@@ -451,6 +454,16 @@ def error_sound():
 SOUNDS = {"complete.wav": complete_sound, "error.wav": error_sound}
 
 
+# ---- example bookmarks --------------------------------------------------------------------------
+
+# A bookmark file holds its URL and nothing else: no line end. Both point at a test server on the
+# phone's own loopback, as `tests/servers/http_server.py --port 8080` serves one.
+BOOKMARKS = {
+    "Local file.url": "http://127.0.0.1:8080/file.bin",
+    "Examples/Sample file.url": "http://127.0.0.1:8080/sample.bin",
+}
+
+
 # ---- output ---------------------------------------------------------------------------------------
 
 def weather_outputs():
@@ -468,10 +481,18 @@ def outputs():
     return files
 
 
+def bookmark_outputs():
+    return {name: (lambda url=url: url.encode("ascii")) for name, url in BOOKMARKS.items()}
+
+
 def main(arguments):
-    weather = "--weather" in arguments
-    arguments = [argument for argument in arguments if argument != "--weather"]
-    made = weather_outputs() if weather else outputs()
+    kinds = {"--weather": weather_outputs, "--bookmarks": bookmark_outputs}
+    chosen = [kinds[argument] for argument in arguments if argument in kinds]
+    arguments = [argument for argument in arguments if argument not in kinds]
+    if len(chosen) > 1:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    made = chosen[0]() if chosen else outputs()
     if arguments == ["--list"]:
         for name in made:
             print(name)

@@ -198,7 +198,8 @@ std::vector<std::string> ScriptRunner::HelpLines() {
     std::vector<std::string> lines = {
         "install [DRIVE]            copy the built programs and their assets into the phone",
         "                           (drive 4, the memory card, unless DRIVE says 0); the",
-        "                           weather pictures go to 0:\\ZBin\\Weather\\",
+        "                           weather pictures go to 0:\\ZBin\\Weather\\; example bookmarks",
+        "                           into Pelkan's folder while it has none",
         "run PATH                   start a program image (run 4:\\ZBin\\Pelkan.elf)",
         "ipc NAME SUB [TEXT [TEXT2]] send an inter-process message as another application;",
         "                           TEXT2 follows TEXT's terminating NUL; when no running",
@@ -303,6 +304,13 @@ bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &e
         if (fs::is_directory(source) && !CopyFolderIn(phone_.files(), source, target, error))
             return false;
     }
+    // The example bookmarks only on a card without bookmarks: those of a person who has used
+    // Pelkan, and the examples they deleted or changed, stay as they are.
+    const std::string bookmarks = zbin + "Pelkan\\Bookmarks\\";
+    fs::path examples = output / "assets" / "bookmarks";
+    if (fs::is_directory(examples) && !phone_.files().IsFolder(bookmarks, nullptr) &&
+        !CopyFolderIn(phone_.files(), examples, bookmarks, error))
+        return false;
     phone_.trace().Add("phone", "installed into " + zbin);
     return true;
 }
