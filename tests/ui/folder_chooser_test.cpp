@@ -81,6 +81,9 @@ TEST_F(FolderChooserTest, ItStartsInTheFolderAboveTheOneInTheFieldOrOnTheDrives)
         {"", drives},
         // Not a folder at all: no backslash to go by.
         {"http://127.0.0.1/", drives},
+        // Only the first 127 characters are read: here they name a folder of the card's top.
+        {"4:\\" + std::string(150, 'x') + "\\Deeper\\",
+         {"Select folder", "> ...", "  Music", "  ZBin", "[Select] | [Back]"}},
         // A folder that is not there: only the way up to its parent.
         {"4:\\Nothing\\Here\\", {"Select folder", "> ...", "[Select] | [Back]"}},
     };
@@ -138,6 +141,17 @@ TEST_F(FolderChooserTest, SelectingAFolderPutsItsPathWithTheBackslashIntoTheFiel
         EXPECT_EQ(FolderField(), "> " + c.chosen + "|");
         CloseScreens();
     }
+}
+
+TEST_F(FolderChooserTest, TheDriveListShowsOnlyTheDrivesThereAre) {
+    OpenWithFolder("");
+    Run("card off");
+    OpenChooser();
+    EXPECT_EQ(Screen(), (Lines{"Select folder", "> 0:\\", "[Select] | [Back]"}));
+    // The card comes back: the way up from the flash's top lists it again.
+    Run("card on");
+    Keys({"enter", "enter"});
+    EXPECT_EQ(Screen(), (Lines{"Select folder", "> 0:\\", "  4:\\", "[Select] | [Back]"}));
 }
 
 } // namespace
