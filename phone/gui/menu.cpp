@@ -165,9 +165,9 @@ bool MenuGui::LayOut(Layout &layout) {
         int line_top =
             list.top +
             (std::min(list.height(), 3 * row_height) - text.LineHeight(look::kItemFont)) / 2;
-        layout.Add(
-            layout::Label{list.left + (list.width() - text.Width(empty, look::kItemFont)) / 2,
-                          line_top, empty, look::kItemFont, look::kMutedInk, list, std::nullopt});
+        layout.Add(layout::Label{
+            list.left + (list.width() - text.Width(empty, look::kItemFont)) / 2, line_top, empty,
+            look::kItemFont, look::kMutedInk, list, DumpLine{DumpPart::Body, text.Dump(empty)}});
     }
     if (scrollbar) {
         Rect track{list.right - 4, list.top + 2, list.right - 1, list.bottom - 2};

@@ -79,6 +79,14 @@ bool IsPictureGlyph(char16_t character) {
     return character == kGlyphResumes || character == kGlyphNoResume;
 }
 
+const char *GlyphName(char16_t character) {
+    if (character == kGlyphResumes)
+        return "resume:yes";
+    if (character == kGlyphNoResume)
+        return "resume:no";
+    return nullptr;
+}
+
 const Bitmap *GlyphPicture(char16_t character, int side) {
     side = Bounded(side);
     if (character == kGlyphResumes)

@@ -12,6 +12,8 @@ constexpr int kPictureSoftkeyStandard = 0x7FFFC0FB;
 
 // True for the characters that GlyphPicture draws.
 bool IsPictureGlyph(char16_t character);
+// What the text dump calls such a character ("resume:yes"); null for others.
+const char *GlyphName(char16_t character);
 // The picture of such a character, square, `side` pixels (cached per size); null for others.
 const Bitmap *GlyphPicture(char16_t character, int side);
 // The centre soft key's standard picture, `side` pixels square.

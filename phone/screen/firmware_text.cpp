@@ -71,6 +71,10 @@ std::string DumpText(const std::u16string &text, const InlinePictures *pictures)
                 out += "{" + InlinePictures::FileName(*image) + "}";
                 continue;
             }
+            if (const char *name = GlyphName(c)) {
+                out += "{" + std::string(name) + "}";
+                continue;
+            }
             char code[16];
             std::snprintf(code, sizeof code, "{U+%04X}", static_cast<unsigned>(c));
             out += code;

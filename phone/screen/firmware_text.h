@@ -1,8 +1,8 @@
 // Text as the firmware draws it: fonts by number (the table below), the picture characters of
 // the phone's font, the pictures of the installed picture list inline (a line with pictures is
 // as tall as its tallest picture, its text centred beside them), clipping, breaking into lines.
-// The text dump shows picture characters as "{U+E41F}" and the like, and the installed list's
-// pictures by their file names, "{a.png}".
+// The text dump shows the font's picture characters by name, "{resume:yes}", the installed list's
+// pictures by their file names, "{a.png}", and other private-use characters as "{U+E12A}".
 #pragma once
 
 #include "phone/screen/bitmap.h"
@@ -23,9 +23,9 @@ struct FontStyle {
 // 9 16 bold, 10 13, 11 12, 12 11 pixels; any other number is font 1.
 FontStyle FirmwareFont(int number);
 
-// How the text dump writes a text of the screen: UTF-8, picture characters and other
-// characters of the private-use area as {U+XXXX} (those of the installed picture list, when
-// given, as {file name}), control characters left out.
+// How the text dump writes a text of the screen: UTF-8; the font's picture characters as
+// {name}, those of the installed picture list (when given) as {file name}, other characters of
+// the private-use area as {U+XXXX}; control characters left out.
 std::string DumpText(const std::u16string &text, const InlinePictures *pictures = nullptr);
 
 class FirmwareText {

@@ -24,8 +24,8 @@ class MenuTest : public GuiTest {
 
 TEST_F(MenuTest, ListShowsItsItemsFromTheItemHandler) {
     ShowList();
-    EXPECT_EQ(Screen(), (Lines{"Pelkan", "> song.mp3 | {U+E41F} 345 Kb/1.50 Mb, 22%",
-                               "  film.avi | {U+E43D} Completed", "  notes.txt | Stopped",
+    EXPECT_EQ(Screen(), (Lines{"Pelkan", "> song.mp3 | {resume:yes} 345 Kb/1.50 Mb, 22%",
+                               "  film.avi | {resume:no} Completed", "  notes.txt | Stopped",
                                "[Options] | [Close]"}));
     // The hook heard of the focus once, when the list came to the top.
     EXPECT_EQ(Calls(), (Lines{"list 10"}));
@@ -53,7 +53,7 @@ TEST_F(MenuTest, KeysReachTheHookWithTheCodeOfTheirSoftKeyRecord) {
     }
     // Consumed keys left the list as it was: still on top, cursor still on the first item.
     EXPECT_EQ(TopId(), list);
-    EXPECT_EQ(Screen()[1], "> song.mp3 | {U+E41F} 345 Kb/1.50 Mb, 22%");
+    EXPECT_EQ(Screen()[1], "> song.mp3 | {resume:yes} 345 Kb/1.50 Mb, 22%");
 }
 
 TEST_F(MenuTest, CursorMovesWrapsAndFollowsTheItemCount) {
@@ -70,12 +70,12 @@ TEST_F(MenuTest, CursorMovesWrapsAndFollowsTheItemCount) {
     ListScreen::entries.pop_back();
     AsProcess([&] { fw_menu_set_item_count(gui, 1); });
     EXPECT_EQ(fw_menu_cursor(gui), 0);
-    EXPECT_EQ(Screen(), (Lines{"Pelkan", "> song.mp3 | {U+E41F} 345 Kb/1.50 Mb, 22%",
+    EXPECT_EQ(Screen(), (Lines{"Pelkan", "> song.mp3 | {resume:yes} 345 Kb/1.50 Mb, 22%",
                                "[Options] | [Close]"}));
-    // None at all: only the header and the soft keys.
+    // None at all: the header, the "Empty" text the picture shows, and the soft keys.
     ListScreen::entries.clear();
     AsProcess([&] { fw_menu_set_item_count(gui, 0); });
-    EXPECT_EQ(Screen(), (Lines{"Pelkan", "[Options] | [Close]"}));
+    EXPECT_EQ(Screen(), (Lines{"Pelkan", "Empty", "[Options] | [Close]"}));
     EXPECT_EQ(fw_menu_cursor(gui), 0);
     EXPECT_EQ(TopId(), list);
 }

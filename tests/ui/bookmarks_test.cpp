@@ -191,7 +191,7 @@ TEST_F(BookmarksTest, TheOptionsMenuOffersEditAndDeleteOnlyOnABookmarkOrAFolder)
     // With nothing under the cursor, as in an empty folder at the top.
     fs::remove_all(HostFile(4, kBookmarks));
     OpenBookmarks();
-    EXPECT_EQ(Screen(), (Lines{"Bookmarks", "[Options] | [Back]"}));
+    EXPECT_EQ(Screen(), (Lines{"Bookmarks", "Empty", "[Options] | [Back]"}));
     Run("key lsoft");
     EXPECT_EQ(Screen(), (Lines{"Options", "> Add bookmark", "  Add folder", "[Select] | [Back]"}));
 }

@@ -152,10 +152,10 @@ TEST_F(ListTest, ItemsShowNameStateSizesAndWhetherTheServerResumes) {
     Add("film.avi", DOWNLOAD_DOWNLOADING, -1, 524288, 0);
     Add("a.bin", DOWNLOAD_COMPLETED, 1);
     OpenList();
-    EXPECT_EQ(Screen(),
-              (Lines{"Pelkan", "> a.bin | {U+E41F} Completed", "  film.avi | 512 Kb",
-                     "  song.mp3 | {U+E41F} 345 Kb/1.50 Mb, 22%", "  No name | {U+E43D} Error",
-                     "  notes.txt | Stopped", "[Options] | [Close]"}));
+    EXPECT_EQ(Screen(), (Lines{"Pelkan", "> a.bin | {resume:yes} Completed", "  film.avi | 512 Kb",
+                               "  song.mp3 | {resume:yes} 345 Kb/1.50 Mb, 22%",
+                               "  No name | {resume:no} Error", "  notes.txt | Stopped",
+                               "[Options] | [Close]"}));
 }
 
 TEST_F(ListTest, EveryStateHasItsText) {
@@ -260,11 +260,11 @@ TEST_F(ListTest, HashDeletesTheDownloadUnderTheCursorAtOnce) {
     EXPECT_EQ(DownloadHandler::Top->GetNumOfDownloads(), 2);
     ASSERT_EQ(Command("key hash"), "");
     ASSERT_EQ(Command("key hash"), "");
-    EXPECT_EQ(Screen(), (Lines{"Pelkan", "[Options] | [Close]"}));
+    EXPECT_EQ(Screen(), (Lines{"Pelkan", "Empty", "[Options] | [Close]"}));
     EXPECT_EQ(DownloadHandler::Top->GetNumOfDownloads(), 0);
     // On an empty list it does nothing.
     ASSERT_EQ(Command("key hash"), "");
-    EXPECT_EQ(Screen(), (Lines{"Pelkan", "[Options] | [Close]"}));
+    EXPECT_EQ(Screen(), (Lines{"Pelkan", "Empty", "[Options] | [Close]"}));
 }
 
 TEST_F(ListTest, FiveOpensTheFileOfACompletedDownloadOnly) {
