@@ -218,9 +218,10 @@ bool InputDialog::LayOut(Layout &layout) {
     GuiController &guis = controller();
     FirmwareText &text = guis.text();
     const int width = guis.display().width();
-    const int bottom_limit = guis.display().height() - look::kSoftKeyBarHeight;
+    const look::Sizes sizes = look::SizesOf(text);
+    const int bottom_limit = guis.display().height() - sizes.soft_key_bar_height;
 
-    Rect band{0, 0, width, look::kHeaderHeight + 1};
+    Rect band{0, 0, width, sizes.header_height + 1};
     std::u16string title;
     std::string icon;
     std::u16string second;

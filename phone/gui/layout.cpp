@@ -49,7 +49,8 @@ void Draw(const layout::RoundedBox &e, Painter &p) {
 }
 
 void Draw(const layout::Label &e, Painter &p) {
-    p.text.DrawLine(p.target, e.x, e.top, e.text, e.font, e.color, e.clip);
+    std::u16string shown = p.text.Fit(e.text, e.font, std::max(0, e.clip.right - e.x));
+    p.text.DrawLine(p.target, e.x, e.top, shown, e.font, e.color, e.clip);
 }
 
 void Draw(const layout::Header &e, Painter &p) {
@@ -74,7 +75,7 @@ void Draw(const layout::MenuRow &e, Painter &p) {
                     look::kSeparator);
     int x = area.left + 5;
     if (e.shows_icon) {
-        int side = std::min(look::kIconSide, row_height - 4);
+        int side = std::min(look::SizesOf(text).icon_side, row_height - 4);
         look::PaintIcon(target, e.icon.get(), x, top + (row_height - side) / 2, side);
         x += side + 6;
     }

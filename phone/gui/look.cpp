@@ -58,6 +58,13 @@ std::string SoftKeyDumpLine(const SoftKeyLabels &labels) {
 
 namespace look {
 
+Sizes SizesOf(const FirmwareText &text) {
+    return Sizes{text.Scaled(kHeaderHeight), text.Scaled(kSoftKeyBarHeight),
+                 text.Scaled(kIconSide),     text.Scaled(kSmallHeaderHeight),
+                 text.Scaled(kOneLineRow),   text.Scaled(kTwoLineRow),
+                 text.Scaled(kSmallRow)};
+}
+
 Rect FromCorners(const RECT &rc) {
     return Rect{std::min(rc.x, rc.x2), std::min(rc.y, rc.y2), std::max(rc.x, rc.x2) + 1,
                 std::max(rc.y, rc.y2) + 1};
@@ -119,7 +126,7 @@ void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_
     Gradient(target, area, kHeaderTop, kHeaderBottom);
     target.Fill(Rect{area.left, area.bottom - 1, area.right, area.bottom}, MakePixel(12, 30, 64));
     int x = area.left + 6;
-    int side = std::min(kIconSide, area.height() - 2);
+    int side = std::min(SizesOf(text).icon_side, area.height() - 2);
     if (has_icon && side > 4) {
         PaintIcon(target, icon, x, area.top + (area.height() - side) / 2, side);
         x += side + 5;
@@ -128,9 +135,11 @@ void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_
     int top = area.top + (area.height() - line) / 2;
     int right = area.right - 6;
     if (!second.empty()) {
-        int width = text.Width(second, kSecondLineFont);
+        // The second text takes at most half of the band's room.
+        std::u16string shown = text.Fit(second, kSecondLineFont, std::max(0, (right - x) / 2));
+        int width = text.Width(shown, kSecondLineFont);
         int second_top = area.top + (area.height() - text.LineHeight(kSecondLineFont)) / 2;
-        text.DrawLine(target, right - width, second_top, second, kSecondLineFont, kHeaderInk, area);
+        text.DrawLine(target, right - width, second_top, shown, kSecondLineFont, kHeaderInk, area);
         right -= width + 6;
     }
     std::u16string shown = text.Fit(title, font, std::max(0, right - x));
@@ -139,26 +148,35 @@ void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_
 }
 
 void PaintSoftKeys(Bitmap &target, FirmwareText &text, const SoftKeyLabels &labels) {
-    Rect bar{0, target.height() - kSoftKeyBarHeight, target.width(), target.height()};
+    Rect bar{0, target.height() - SizesOf(text).soft_key_bar_height, target.width(),
+             target.height()};
     Gradient(target, bar, kBarTop, kBarBottom);
     target.Fill(Rect{bar.left, bar.top, bar.right, bar.top + 1}, MakePixel(90, 98, 112));
     int line = text.LineHeight(kSoftKeyFont);
     int top = bar.top + (bar.height() - line) / 2;
     int third = bar.width() / 3;
-    std::u16string left = text.Fit(labels.left, kSoftKeyFont, third + 10);
-    std::u16string right = text.Fit(labels.right, kSoftKeyFont, third + 10);
+    // The centre first: the side labels take the room left beside it.
+    std::u16string centre;
+    int centre_width = 0;
+    if (labels.centre_picture) {
+        centre_width = bar.height() - 8;
+    } else if (!labels.centre.empty()) {
+        centre = text.Fit(labels.centre, kSoftKeyFont, third - 8);
+        centre_width = text.Width(centre, kSoftKeyFont);
+    }
+    int centre_left = bar.left + (bar.width() - centre_width) / 2;
+    int side_room = centre_width > 0 ? std::min(third + 10, centre_left - bar.left - 6 - 3)
+                                     : bar.width() / 2 - 6 - 3;
+    side_room = std::max(0, side_room);
+    std::u16string left = text.Fit(labels.left, kSoftKeyFont, side_room);
+    std::u16string right = text.Fit(labels.right, kSoftKeyFont, side_room);
     text.DrawLine(target, bar.left + 6, top, left, kSoftKeyFont, kBarInk, bar);
     int right_width = text.Width(right, kSoftKeyFont);
     text.DrawLine(target, bar.right - 6 - right_width, top, right, kSoftKeyFont, kBarInk, bar);
-    if (labels.centre_picture) {
-        int side = bar.height() - 8;
-        target.Draw(SoftkeyStandardPicture(side), bar.left + (bar.width() - side) / 2, bar.top + 4);
-    } else if (!labels.centre.empty()) {
-        std::u16string centre = text.Fit(labels.centre, kSoftKeyFont, third - 8);
-        int width = text.Width(centre, kSoftKeyFont);
-        text.DrawLine(target, bar.left + (bar.width() - width) / 2, top, centre, kSoftKeyFont,
-                      kBarInk, bar);
-    }
+    if (labels.centre_picture)
+        target.Draw(SoftkeyStandardPicture(centre_width), centre_left, bar.top + 4);
+    else if (!centre.empty())
+        text.DrawLine(target, centre_left, top, centre, kSoftKeyFont, kBarInk, bar);
 }
 
 } // namespace look

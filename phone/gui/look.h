@@ -54,10 +54,27 @@ constexpr int kSmallHeaderFont = 7; // 12 bold
 constexpr int kSoftKeyFont = 2;     // 14 bold
 constexpr int kItemFont = 4;        // 15
 constexpr int kSecondLineFont = 6;  // 12
-constexpr int kHeaderHeight = 28;   // rows 0 to 28 inclusive: the header band
+// Sizes on the 240x320 screen; Sizes gives them on the screen at hand.
+constexpr int kHeaderHeight = 28; // rows 0 to 28 inclusive: the header band
 constexpr int kSoftKeyBarHeight = 26;
 constexpr int kIconSide = 24;
+constexpr int kSmallHeaderHeight = 18; // a small menu's header band
+constexpr int kOneLineRow = 30;
+constexpr int kTwoLineRow = 42;
+constexpr int kSmallRow = 26;
 constexpr int kFieldPadding = 4; // inside the box of an editable text or an entry
+
+// The sizes above on the screen the text is drawn on, scaled as its fonts are.
+struct Sizes {
+    int header_height;
+    int soft_key_bar_height;
+    int icon_side;
+    int small_header_height;
+    int one_line_row;
+    int two_line_row;
+    int small_row;
+};
+Sizes SizesOf(const FirmwareText &text);
 
 // A vertical gradient over the area.
 void Gradient(Bitmap &target, const Rect &area, Pixel top, Pixel bottom);

@@ -14,9 +14,6 @@ namespace phone {
 
 namespace {
 
-constexpr int kOneLineRow = 30;
-constexpr int kTwoLineRow = 42;
-constexpr int kSmallRow = 26;
 constexpr int kOptionsItemLength = 63;
 
 const char kSelectLabel[] = "Select";
@@ -38,9 +35,10 @@ MenuGui::~MenuGui() {
 }
 
 int MenuGui::RowHeight() const {
+    look::Sizes sizes = look::SizesOf(controller().text());
     if (small_)
-        return kSmallRow;
-    return two_lines_ ? kTwoLineRow : kOneLineRow;
+        return sizes.small_row;
+    return two_lines_ ? sizes.two_line_row : sizes.one_line_row;
 }
 
 void MenuGui::SetCursor(int item) {
@@ -108,7 +106,8 @@ bool MenuGui::LayOut(Layout &layout) {
     GuiController &guis = controller();
     FirmwareText &text = guis.text();
     const int width = guis.display().width();
-    const int bottom_limit = guis.display().height() - look::kSoftKeyBarHeight;
+    const look::Sizes sizes = look::SizesOf(text);
+    const int bottom_limit = guis.display().height() - sizes.soft_key_bar_height;
     Heading header = MenuHeader();
     const int row_height = RowHeight();
 
@@ -118,7 +117,8 @@ bool MenuGui::LayOut(Layout &layout) {
         layout.Add(layout::Shade{Rect{0, 0, width, bottom_limit}, look::kShade});
         Rect band = header.area;
         if (band.empty())
-            band = Rect{3, look::kHeaderHeight, width - 5, look::kHeaderHeight + 18};
+            band = Rect{3, sizes.header_height, width - 5,
+                        sizes.header_height + sizes.small_header_height};
         int rows = std::max(1, std::min(count_, (bottom_limit - band.bottom - 4) / row_height));
         list = Rect{band.left, band.bottom, band.right,
                     std::min(bottom_limit, band.bottom + rows * row_height + 4)};
@@ -132,7 +132,7 @@ bool MenuGui::LayOut(Layout &layout) {
     } else {
         Rect band = header.area;
         if (band.empty())
-            band = Rect{0, 0, width, look::kHeaderHeight + 1};
+            band = Rect{0, 0, width, sizes.header_height + 1};
         layout.Add(layout::Fill{Rect{0, 0, width, bottom_limit}, look::kPaper});
         layout.Add(layout::Header{band, !header.icon.empty(), guis.Picture(header.icon),
                                   header.title, header.second, look::kHeaderFont,
@@ -371,7 +371,9 @@ MenuGui::Row DialogOptionsMenu::LoadRow(int n) {
 MenuGui::Heading DialogOptionsMenu::MenuHeader() const {
     Heading header{};
     int width = controller().display().width();
-    header.area = Rect{3, look::kHeaderHeight, width - 5, look::kHeaderHeight + 18};
+    look::Sizes sizes = look::SizesOf(controller().text());
+    header.area =
+        Rect{3, sizes.header_height, width - 5, sizes.header_height + sizes.small_header_height};
     header.title = u"Options";
     return header;
 }

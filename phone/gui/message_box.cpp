@@ -43,7 +43,7 @@ bool MessageBox::LayOut(Layout &layout) {
     FirmwareText &text = controller().text();
     const int width = controller().display().width();
     const int height = controller().display().height();
-    const int bottom_limit = height - look::kSoftKeyBarHeight;
+    const int bottom_limit = height - look::SizesOf(text).soft_key_bar_height;
     layout.Add(layout::Shade{Rect{0, 0, width, height}, look::kShade});
 
     const std::u16string title = error() ? u"Error" : u"Message";

@@ -4,6 +4,7 @@
 #include "phone/text/charset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -54,6 +55,21 @@ FontStyle FirmwareFont(int number) {
     return kFonts[number];
 }
 
+double ScreenScale(int width, int height) {
+    double smaller = std::min(width / 240.0, height / 320.0);
+    return smaller > 0 ? std::sqrt(smaller) : 1.0;
+}
+
+FontStyle FirmwareText::Font(int number) const {
+    FontStyle style = FirmwareFont(number);
+    style.pixel_size = std::max(kSmallestFontPixels, Scaled(style.pixel_size));
+    return style;
+}
+
+int FirmwareText::Scaled(int pixels) const {
+    return static_cast<int>(std::lround(pixels * scale_));
+}
+
 std::string DumpText(const std::u16string &text, const InlinePictures *pictures) {
     std::u16string plain;
     std::string out;
@@ -87,7 +103,7 @@ std::string DumpText(const std::u16string &text, const InlinePictures *pictures)
 }
 
 int FirmwareText::LineHeight(int font) {
-    FontStyle style = FirmwareFont(font);
+    FontStyle style = Font(font);
     int height = renderer_.LineHeight(style.pixel_size, style.weight);
     // Without a font file the layout stays the same; only the glyphs are missing.
     return height > 0 ? height : style.pixel_size + style.pixel_size / 6;
@@ -102,17 +118,17 @@ int FirmwareText::LineHeight(const std::u16string &line, int font) {
 }
 
 int FirmwareText::Ascent(int font) {
-    FontStyle style = FirmwareFont(font);
+    FontStyle style = Font(font);
     int ascent = renderer_.Ascent(style.pixel_size, style.weight);
     return ascent > 0 ? ascent : style.pixel_size * 15 / 16;
 }
 
 int FirmwareText::GlyphSide(int font) {
-    return FirmwareFont(font).pixel_size;
+    return Font(font).pixel_size;
 }
 
 int FirmwareText::Width(const std::u16string &text, int font) {
-    FontStyle style = FirmwareFont(font);
+    FontStyle style = Font(font);
     int width = 0;
     ForEachRun(
         text, pictures_,
@@ -130,7 +146,7 @@ int FirmwareText::DrawLine(Bitmap &target, int x, int top, const std::u16string 
     Rect area = clip.Intersect(target.bounds());
     if (area.empty())
         return Width(text, font);
-    FontStyle style = FirmwareFont(font);
+    FontStyle style = Font(font);
     int ascent = Ascent(font);
     int line_height = LineHeight(text, font);
     // Beside taller pictures the text stands in the middle of the line.
@@ -243,6 +259,15 @@ std::u16string FirmwareText::Fit(const std::u16string &text, int font, int width
     if (Width(text, font) <= width)
         return text;
     const std::u16string ellipsis = u"\u2026";
+    // The longest run of whole words that fits with the ellipsis.
+    for (size_t space = text.rfind(u' '); space != std::u16string::npos && space > 0;
+         space = text.rfind(u' ', space - 1)) {
+        std::u16string words = text.substr(0, space);
+        while (!words.empty() && words.back() == u' ')
+            words.pop_back();
+        if (!words.empty() && Width(words + ellipsis, font) <= width)
+            return words + ellipsis;
+    }
     std::u16string cut = text;
     while (!cut.empty() && Width(cut + ellipsis, font) > width)
         cut.pop_back();

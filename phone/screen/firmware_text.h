@@ -19,9 +19,16 @@ struct FontStyle {
     FontWeight weight;
 };
 
-// Fonts by number: 0 20, 1 14, 2 14 bold, 3 18 bold, 4 15, 5 15 bold, 6 12, 7 12 bold, 8 16,
-// 9 16 bold, 10 13, 11 12, 12 11 pixels; any other number is font 1.
+// Fonts by number on the 240x320 screen: 0 20, 1 14, 2 14 bold, 3 18 bold, 4 15, 5 15 bold, 6 12,
+// 7 12 bold, 8 16, 9 16 bold, 10 13, 11 12, 12 11 pixels; any other number is font 1.
 FontStyle FirmwareFont(int number);
+
+// How much larger than on the 240x320 screen the firmware's fonts and its own GUIs' sizes are on
+// a screen of this size: 1 there. Smaller screens get smaller fonts, but by the square root of
+// how much smaller the screen is, so that text stays legible where lines are short.
+double ScreenScale(int width, int height);
+// The smallest font the firmware draws, in pixels.
+constexpr int kSmallestFontPixels = 8;
 
 // How the text dump writes a text of the screen: UTF-8; the font's picture characters as
 // {name}, those of the installed picture list (when given) as {file name}, other characters of
@@ -30,8 +37,16 @@ std::string DumpText(const std::u16string &text, const InlinePictures *pictures 
 
 class FirmwareText {
   public:
-    FirmwareText(TextRenderer &renderer, const InlinePictures &pictures)
-        : renderer_(renderer), pictures_(pictures) {}
+    // Fonts sized for a screen of this size (see ScreenScale).
+    FirmwareText(TextRenderer &renderer, const InlinePictures &pictures, int screen_width,
+                 int screen_height)
+        : renderer_(renderer), pictures_(pictures),
+          scale_(ScreenScale(screen_width, screen_height)) {}
+
+    // The font of that number on this screen.
+    FontStyle Font(int number) const;
+    // A size of the 240x320 screen (a row, a bar) on this one.
+    int Scaled(int pixels) const;
 
     // DumpText with the installed picture list.
     std::string Dump(const std::u16string &text) const { return DumpText(text, &pictures_); }
@@ -48,7 +63,9 @@ class FirmwareText {
     // The text broken into lines no wider than `width`: at line feeds, between words, and
     // within a word that is wider than a line.
     std::vector<std::u16string> Wrap(const std::u16string &text, int font, int width);
-    // The text cut to `width`, ending in an ellipsis when it had to be cut.
+    // The text as it fits in `width`: whole, or cut and ending in an ellipsis. The cut falls
+    // between words when a word before it fits with the ellipsis; only a first word that is too
+    // wide by itself is cut inside.
     std::u16string Fit(const std::u16string &text, int font, int width);
 
   private:
@@ -56,6 +73,7 @@ class FirmwareText {
 
     TextRenderer &renderer_;
     const InlinePictures &pictures_;
+    double scale_;
 };
 
 } // namespace phone

@@ -7,7 +7,8 @@
 namespace phone {
 
 Screen::Screen(int width, int height, FileSystem &files, const Kernel &kernel)
-    : files_(files), kernel_(kernel), framebuffer_(width, height, MakePixel(0, 0, 0)) {}
+    : files_(files), kernel_(kernel), framebuffer_(width, height, MakePixel(0, 0, 0)),
+      firmware_text_(text_, inline_pictures_, width, height) {}
 
 Canvas *Screen::FindCanvas(const void *pointer) const {
     for (Canvas *canvas : canvases_)

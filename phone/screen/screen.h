@@ -73,7 +73,7 @@ class Screen {
     PictureCache pictures_;
     InlinePictures inline_pictures_;
     TextRenderer text_;
-    FirmwareText firmware_text_{text_, inline_pictures_};
+    FirmwareText firmware_text_;
     std::set<Canvas *> canvases_;
 };
 

@@ -60,11 +60,11 @@ int fw_screen_height(void) {
 }
 
 int fw_header_height(void) {
-    return phone::look::kHeaderHeight;
+    return phone::look::SizesOf(CurrentPhone().screen().firmware_text()).header_height;
 }
 
 int fw_softkey_bar_height(void) {
-    return phone::look::kSoftKeyBarHeight;
+    return phone::look::SizesOf(CurrentPhone().screen().firmware_text()).soft_key_bar_height;
 }
 
 void fw_store_rect(RECT *rc, int x, int y, int x2, int y2) {

@@ -1,5 +1,6 @@
 // Pictures, canvases, the GUI services and the idle screen with its icon bar.
 #include "phone/screen/firmware_pictures.h"
+#include "phone/screen/firmware_text.h"
 #include "phone/screen/png_file.h"
 #include "phone/screen/text_renderer.h"
 #include "phone/tool_messages.h"
@@ -361,6 +362,68 @@ TEST(TextRendererTest, EachSizeAndWeightDrawsItsOwnShapeAndTheInkHoldsEveryPixel
         renderer.Draw(scratch, 0, 6, std::u16string(1, c), 9, MakePixel(0, 0, 0));
     for (size_t i = 0; i < std::size(styles); ++i)
         EXPECT_EQ(draw(styles[i]).pixels(), first[i].pixels()) << i;
+}
+
+// A text that does not fit ends in an ellipsis, cut between words where a word before the cut
+// fits with it; only a first word too wide by itself is cut inside.
+TEST(FirmwareTextTest, TextsThatDoNotFitEndInAnEllipsisBetweenWords) {
+    phone::TextRenderer renderer;
+    if (!renderer.available())
+        GTEST_SKIP() << "no font on this machine";
+    phone::InlinePictures pictures;
+    phone::FirmwareText text(renderer, pictures, 240, 320);
+    const int font = 4;
+    auto width = [&](const std::u16string &s) { return text.Width(s, font); };
+    const std::u16string ellipsis = u"\u2026";
+    struct Case {
+        std::u16string text;
+        int room;
+        std::u16string shown;
+    } cases[] = {
+        {u"New download", width(u"New download"), u"New download"},
+        {u"New download", width(u"New download") - 1, u"New" + ellipsis},
+        {u"Show icon on IDLE", width(u"Show icon on" + ellipsis), u"Show icon on" + ellipsis},
+        {u"Show icon on IDLE", width(u"Show icon on" + ellipsis) - 1, u"Show icon" + ellipsis},
+        // One word: cut inside it, as much as fits.
+        {u"Downloads", width(u"Downl" + ellipsis), u"Downl" + ellipsis},
+        {u"Downloads folder", width(u"Downl" + ellipsis), u"Downl" + ellipsis},
+        {u"Downloads", 0, ellipsis},
+    };
+    for (const Case &c : cases) {
+        std::u16string shown = text.Fit(c.text, font, c.room);
+        EXPECT_EQ(phone::DumpText(shown), phone::DumpText(c.shown))
+            << phone::DumpText(c.text) << " in " << c.room;
+        if (shown.size() > 1) {
+            EXPECT_LE(width(shown), c.room);
+        }
+    }
+}
+
+// Fonts and the firmware's own sizes follow the screen: as they are on 240x320, smaller on
+// smaller screens but never below the smallest font, larger on larger ones.
+TEST(FirmwareTextTest, FontsFollowTheScreen) {
+    phone::TextRenderer renderer;
+    phone::InlinePictures pictures;
+    struct Case {
+        int width;
+        int height;
+        int item_font; // font 4, 15 pixels on 240x320
+        int smallest;  // font 12, 11 pixels there
+        int header;    // the header band, 28 rows there
+    } cases[] = {
+        {240, 320, 15, 11, 28},
+        {176, 220, 12, 9, 23},
+        {132, 176, 11, 8, 21},
+        {480, 640, 21, 16, 40},
+    };
+    for (const Case &c : cases) {
+        phone::FirmwareText text(renderer, pictures, c.width, c.height);
+        EXPECT_EQ(text.Font(4).pixel_size, c.item_font) << c.width;
+        EXPECT_EQ(text.Font(12).pixel_size, c.smallest) << c.width;
+        EXPECT_EQ(text.Scaled(28), c.header) << c.width;
+    }
+    phone::FirmwareText tiny(renderer, pictures, 64, 64);
+    EXPECT_EQ(tiny.Font(12).pixel_size, phone::kSmallestFontPixels);
 }
 
 } // namespace

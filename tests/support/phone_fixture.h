@@ -52,11 +52,14 @@ class TemporaryFolder {
 
 class PhoneTest : public ::testing::Test {
   protected:
-    explicit PhoneTest(phone::NetKind net = phone::NetKind::Local) {
+    explicit PhoneTest(phone::NetKind net = phone::NetKind::Local, int screen_width = 240,
+                       int screen_height = 320) {
         phone::PhoneOptions options;
         options.root = folder_.path();
         options.clock = phone::ClockKind::Virtual;
         options.net = net;
+        options.screen_width = screen_width;
+        options.screen_height = screen_height;
         phone_ = std::make_unique<phone::Phone>(options);
     }
     ~PhoneTest() override { EXPECT_TRUE(phone_->kernel().faults().empty()); }

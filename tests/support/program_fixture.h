@@ -30,7 +30,9 @@ inline std::string WithoutSaveTime(std::string text) {
 
 class ProgramTest : public PhoneTest {
   protected:
-    explicit ProgramTest(phone::NetKind net = phone::NetKind::Local) : PhoneTest(net) {}
+    explicit ProgramTest(phone::NetKind net = phone::NetKind::Local, int screen_width = 240,
+                         int screen_height = 320)
+        : PhoneTest(net, screen_width, screen_height) {}
     void SetUp() override {
         pelkan::config_block = pelkan::default_config_block;
         pelkan::successed_config_filename = "";

@@ -13,6 +13,8 @@ using namespace pelkan;
 
 class PelkanScreensTest : public testing_support::ProgramTest {
   protected:
+    PelkanScreensTest(int screen_width = 240, int screen_height = 320)
+        : ProgramTest(phone::NetKind::Local, screen_width, screen_height) {}
     void SetUp() override {
         ProgramTest::SetUp();
         // Nothing on these screens depends on the time of day.
@@ -183,5 +185,41 @@ TEST_F(PelkanScreensTest, TheFolderChooser) {
     Run("key down");
     EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_folder_chooser"));
 }
+
+struct ScreenSize {
+    int width;
+    int height;
+};
+
+std::string SizeName(const ScreenSize &size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// The same screens on the phone's smaller and larger screens: every text whole or ending in an
+// ellipsis, the fonts and bars sized for the screen.
+class PelkanScreenSizesTest : public PelkanScreensTest,
+                              public testing::WithParamInterface<ScreenSize> {
+  protected:
+    PelkanScreenSizesTest() : PelkanScreensTest(GetParam().width, GetParam().height) {}
+};
+
+TEST_P(PelkanScreenSizesTest, TheListOfDownloads) {
+    // A name too long for any of these screens.
+    AddDownload("Holiday pictures from the summer of 2023.zip", DOWNLOAD_WAITING, 0, 0, -1);
+    Run("ipc PelkanD 0");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_list_" + SizeName(GetParam())));
+}
+
+TEST_P(PelkanScreenSizesTest, TheNewDownloadDialog) {
+    Run("ipc PelkanD 0 http://127.0.0.1:8080/files/report%202024.pdf http://127.0.0.1/page");
+    EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_dialog_" + SizeName(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PelkanScreenSizesTest,
+                         testing::Values(ScreenSize{132, 176}, ScreenSize{176, 220},
+                                         ScreenSize{240, 320}),
+                         [](const testing::TestParamInfo<ScreenSize> &shown) {
+                             return "Screen" + SizeName(shown.param);
+                         });
 
 } // namespace
