@@ -1,6 +1,9 @@
 #include "phone/apps/config_editor.h"
 
+#include "phone/apps/config_editor_screen.h"
 #include "phone/fs/file_system.h"
+#include "phone/gui/gui_controller.h"
+#include "phone/gui/message_box.h"
 #include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
@@ -197,6 +200,130 @@ bool EncodeConfigValue(const ConfigItem &item, const std::string &value, std::st
     }
 }
 
+bool OpensConfigGroup(const ConfigItem &item) {
+    return item.type == kConfigGroup && item.first_limit == 1 && !item.title.empty();
+}
+
+namespace {
+
+// The position of the record that closes the group opened at `open`, or items.size().
+size_t GroupEnd(const std::vector<ConfigItem> &items, size_t open) {
+    int depth = 0;
+    for (size_t i = open + 1; i < items.size(); ++i) {
+        if (items[i].type != kConfigGroup)
+            continue;
+        if (OpensConfigGroup(items[i]))
+            ++depth;
+        else if (depth-- == 0)
+            return i;
+    }
+    return items.size();
+}
+
+} // namespace
+
+std::vector<size_t> ConfigLevel(const std::vector<ConfigItem> &items, size_t first, size_t end) {
+    std::vector<size_t> shown;
+    end = std::min(end, items.size());
+    for (size_t i = first; i < end; ++i) {
+        if (items[i].type != kConfigGroup) {
+            shown.push_back(i);
+        } else if (OpensConfigGroup(items[i])) {
+            shown.push_back(i);
+            i = GroupEnd(items, i);
+        }
+        // A closing record with no group open is left out.
+    }
+    return shown;
+}
+
+std::vector<size_t> ConfigGroupItems(const std::vector<ConfigItem> &items, size_t open) {
+    return ConfigLevel(items, open + 1, GroupEnd(items, open));
+}
+
+std::u16string ConfigValueText(const ConfigItem &item, const std::string &bytes) {
+    if (item.value_offset + item.value_size > bytes.size())
+        return {};
+    auto ascii = [](const std::string &text) { return std::u16string(text.begin(), text.end()); };
+    switch (item.type) {
+    case kConfigNumber:
+        return ascii(std::to_string(Word32(bytes, item.value_offset)));
+    case kConfigSwitch:
+        return Word32(bytes, item.value_offset) != 0 ? u"on" : u"off";
+    case kConfigPosition:
+        return ascii(std::to_string(static_cast<int32_t>(Word32(bytes, item.value_offset))) + "," +
+                     std::to_string(static_cast<int32_t>(Word32(bytes, item.value_offset + 4))));
+    case kConfigText: {
+        const char *text = bytes.data() + item.value_offset;
+        return CharsetToUtf16(std::string(text, strnlen(text, kConfigTextSize)));
+    }
+    default:
+        return {};
+    }
+}
+
+bool ConfigEditor::Open(const std::string &path) {
+    auto file = std::make_shared<ConfigFile>();
+    std::string error;
+    if (!Load(path, *file, error)) {
+        trace_.Add("config", "cannot edit " + CharsetToUtf8(path) + ": " + error);
+        ShowMessageBox(guis_, MSGBOX_ERROR, Utf8ToUtf16(error));
+        return false;
+    }
+    guis_.Add(std::make_unique<ConfigMenu>(guis_, *this, std::move(file), std::nullopt));
+    return true;
+}
+
+bool ConfigEditor::Load(const std::string &path, ConfigFile &file, std::string &error) {
+    ConfigFile loaded;
+    loaded.path = path;
+    if (!ReadWholeFile(files_, path, loaded.bytes, error) ||
+        !ReadConfigItems(loaded.bytes, loaded.items, error))
+        return false;
+    file = std::move(loaded);
+    return true;
+}
+
+bool ConfigEditor::Store(ConfigFile &file, size_t index, const std::string &value,
+                         std::string &error) {
+    if (index >= file.items.size()) {
+        error = "no such item";
+        return false;
+    }
+    const ConfigItem &item = file.items[index];
+    // Another writer (the program itself, replacing a short file) may have written the file
+    // since it was opened: the value goes into the file as it is now, where the item still is.
+    ConfigFile now;
+    if (!Load(file.path, now, error))
+        return false;
+    bool same = index < now.items.size() && now.items[index].type == item.type &&
+                now.items[index].title == item.title &&
+                now.items[index].value_offset == item.value_offset;
+    if (!same) {
+        error = CharsetToUtf8(file.path) + " has changed: \"" + CharsetToUtf8(item.title) +
+                "\" is no longer where it was";
+        return false;
+    }
+    std::string written = now.bytes;
+    bool stored = EncodeConfigValue(item, value, written, error) &&
+                  Write(file.path, written, CharsetToUtf8(item.title), value, error);
+    if (stored)
+        now.bytes = std::move(written);
+    // Whether or not the value went in, the screen shows what the file holds now.
+    file = std::move(now);
+    return stored;
+}
+
+bool ConfigEditor::Write(const std::string &path, const std::string &bytes,
+                         const std::string &title, const std::string &value, std::string &error) {
+    if (!WriteWholeFile(files_, path, bytes, error))
+        return false;
+    trace_.Add("config", CharsetToUtf8(path) + ": " + title + " = " + value);
+    kernel_.SendMessage(MMI_TASK_ID, MSG_RECONFIGURE, 0, const_cast<char *>(KeptPath(path)),
+                        nullptr);
+    return true;
+}
+
 bool ConfigEditor::SetItem(const std::string &path, const std::string &title,
                            const std::string &value, std::string &error) {
     std::string bytes;
@@ -216,12 +343,7 @@ bool ConfigEditor::SetItem(const std::string &path, const std::string &title,
     }
     if (!EncodeConfigValue(*item, value, bytes, error))
         return false;
-    if (!WriteWholeFile(files_, path, bytes, error))
-        return false;
-    trace_.Add("config", CharsetToUtf8(path) + ": " + title + " = " + value);
-    kernel_.SendMessage(MMI_TASK_ID, MSG_RECONFIGURE, 0, const_cast<char *>(KeptPath(path)),
-                        nullptr);
-    return true;
+    return Write(path, bytes, title, value, error);
 }
 
 const char *ConfigEditor::KeptPath(const std::string &path) {

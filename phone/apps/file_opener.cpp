@@ -1,5 +1,6 @@
 #include "phone/apps/file_opener.h"
 
+#include "phone/apps/config_editor.h"
 #include "phone/apps/file_viewer.h"
 #include "phone/fs/file_system.h"
 #include "phone/gui/gui_controller.h"
@@ -92,7 +93,7 @@ bool FileOpener::Open(const std::string &path) {
     std::string extension = LowerExtension(path);
     if (extension == "bcfg") {
         trace_.Add("opener", "open " + CharsetToUtf8(path) + " with the configuration editor");
-        return true;
+        return config_editor_.Open(path);
     }
     FileKind kind = FileKind::Other;
     std::shared_ptr<const Bitmap> picture;

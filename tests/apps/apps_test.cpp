@@ -9,6 +9,7 @@
 #include "tests/support/probe_gui.h"
 #include "tests/support/test_process.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -246,6 +247,134 @@ TEST_F(ConfigTest, FilesThatCannotBeEditedSayWhy) {
               std::string::npos);
     EXPECT_EQ(Current(), Original());
     EXPECT_EQ(listener_.Of(MSG_RECONFIGURE).size(), 1u);
+}
+
+// The editor's screen, as a person uses it: the file's groups as its header records make them,
+// each kind of value edited with the keys, every change written and announced before it shows.
+class ConfigScreenTest : public ConfigTest {
+  protected:
+    using Lines = std::vector<std::string>;
+    const std::string path = "4:\\ZBin\\etc\\Test.bcfg";
+    // Runs the commands one by one, then returns the text dump.
+    Lines Keys(std::initializer_list<const char *> lines) {
+        for (const char *line : lines)
+            EXPECT_EQ(Command(line), "") << line;
+        kernel().RunUntilIdle();
+        return phone().display().TextDump();
+    }
+    bool Open() {
+        bool opened = phone().apps().file_opener().Open(path);
+        kernel().RunUntilIdle();
+        return opened;
+    }
+    size_t Announced() {
+        auto announced = listener_.Of(MSG_RECONFIGURE);
+        for (const GBS_MSG &message : announced)
+            EXPECT_STREQ(static_cast<const char *>(message.data0), path.c_str());
+        return announced.size();
+    }
+};
+
+TEST_F(ConfigScreenTest, GroupsOpenAndEachKindOfValueIsEditedWithTheKeys) {
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(phone().display().TextDump(), (Lines{"Test.bcfg", "> Notify setup | 4 items",
+                                                   "  Download icon | 2501", "[Open] | [Close]"}));
+    EXPECT_EQ(
+        Keys({"key enter"}),
+        (Lines{"Notify setup", "> Sound volume | 6", "  Pelkan folder | 4:\\ZBin\\Pelkan\\",
+               "  IDLE icon position | 0,35", "  Show icon on IDLE | on", "[Edit] | [Back]"}));
+    EXPECT_EQ(Keys({"key enter"}),
+              (Lines{"Sound volume", "  From 0 to 6", "> 6|", "[Save] | [Clear]"}));
+    // A number outside the limits is refused: the box says why and nothing is written.
+    EXPECT_EQ(Keys({"key rsoft", "key 9", "key lsoft"}).front(), "Error");
+    EXPECT_NE(phone().display().TextDump()[1].find("outside 0 to 6"), std::string::npos);
+    EXPECT_EQ(Current(), Original());
+    EXPECT_EQ(Announced(), 0u);
+
+    struct Case {
+        std::initializer_list<const char *> keys; // from the group's screen, back to it
+        const char *row;                          // the item's row afterwards
+        size_t offset;                            // of the value in the file
+        std::string bytes;                        // the value's bytes afterwards
+    } cases[] = {
+        // The box goes at a key; the value is mended and saved.
+        {{"key 1", "key rsoft", "key 4", "key lsoft"}, "> Sound volume | 4", 88, Word(4)},
+        {{"key down", "key enter", "key left", "type Apps\\", "key lsoft"},
+         "> Pelkan folder | 4:\\ZBin\\PelkanApps\\\\",
+         136,
+         Text("4:\\ZBin\\PelkanApps\\\\")},
+        // "*" makes a coordinate negative; up and down move between the two.
+        {{"key down", "key enter", "key rsoft", "key 1", "key 2", "key down", "key rsoft",
+          "key rsoft", "key star", "key 7", "key lsoft"},
+         "> IDLE icon position | 12,-7",
+         308,
+         Word(12) + Word(-7)},
+        {{"key down", "key lsoft"}, "> Show icon on IDLE | off", 360, Word(0)},
+        {{"key enter"}, "> Show icon on IDLE | on", 360, Word(1)},
+    };
+    size_t announcements = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        std::string before = Current();
+        Lines shown = Keys(c.keys);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), "Notify setup");
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.row), shown.end());
+        std::string after = Current();
+        EXPECT_EQ(after.substr(c.offset, c.bytes.size()), c.bytes);
+        before.replace(c.offset, c.bytes.size(), c.bytes);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(Announced(), ++announcements);
+    }
+    // Back to the top, then closed: the screen below shows again.
+    EXPECT_EQ(Keys({"key rsoft"}).front(), "Test.bcfg");
+    EXPECT_EQ(Keys({"key rsoft"}).front(), "Idle");
+}
+
+TEST_F(ConfigScreenTest, ChangesGoIntoTheFileAsItIsNowAndAFileThatChangedShapeIsKept) {
+    ASSERT_TRUE(Open());
+    Keys({"key enter"});
+    // Another writer sets the volume meanwhile: the editor's switch keeps that change.
+    std::string other = Original();
+    other.replace(88, 4, Word(2));
+    WriteHostFile(HostFile(4, "ZBin/etc/Test.bcfg"), other);
+    Lines shown = Keys({"key down", "key down", "key down", "key lsoft"});
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "> Show icon on IDLE | off"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "  Sound volume | 2"), shown.end());
+    other.replace(360, 4, Word(0));
+    EXPECT_EQ(Current(), other);
+    EXPECT_EQ(Announced(), 1u);
+
+    // A file whose items moved is not written over from what the screen holds.
+    const std::string moved = Header(1, "Vibra power", 0, 100) + Word(10) + Original();
+    WriteHostFile(HostFile(4, "ZBin/etc/Test.bcfg"), moved);
+    shown = Keys({"key lsoft"});
+    EXPECT_EQ(shown.front(), "Error");
+    EXPECT_NE(shown[1].find("has changed"), std::string::npos) << shown[1];
+    EXPECT_EQ(Current(), moved);
+    EXPECT_EQ(Announced(), 1u);
+    // A write-protected card: nothing is written, and the screen shows what the file holds.
+    WriteHostFile(HostFile(4, "ZBin/etc/Test.bcfg"), Original());
+    EXPECT_EQ(Command("card readonly"), "");
+    shown = Keys({"key 1", "key up", "key up", "key up", "key enter", "key lsoft"});
+    EXPECT_EQ(shown.front(), "Error");
+    EXPECT_NE(shown[1].find("cannot write"), std::string::npos) << shown[1];
+    shown = Keys({"key 1", "key red"});
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "> Sound volume | 6"), shown.end());
+    EXPECT_EQ(Current(), Original());
+    EXPECT_EQ(Announced(), 1u);
+}
+
+TEST_F(ConfigScreenTest, AFileTheEditorCannotReadIsToldAndOpensNothing) {
+    WriteHostFile(HostFile(4, "ZBin/etc/Broken.bcfg"),
+                  Header(1, "Sound volume", 0, 6) + Word(6) + Header(5, "Odd", 0, 0));
+    EXPECT_FALSE(phone().apps().file_opener().Open("4:\\ZBin\\etc\\Broken.bcfg"));
+    kernel().RunUntilIdle();
+    Lines shown = phone().display().TextDump();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), "Error");
+    EXPECT_NE(shown[1].find("unknown item type 5"), std::string::npos) << shown[1];
+    EXPECT_EQ(Keys({"key 1"}).front(), "Idle");
 }
 
 // ---- sound and vibration ------------------------------------------------------------------------
