@@ -1,4 +1,5 @@
-// The screen's and the phone settings' script commands: screen, shot, call, media, time, config.
+// The screen's and the phone settings' script commands: screen, shot, call, media, time, config,
+// open.
 #include "phone/phone.h"
 #include "phone/text/charset.h"
 #include "phone/tool/script.h"
@@ -89,6 +90,23 @@ bool ConfigCommand(Phone &phone, const std::vector<std::string> &words, std::str
     return true;
 }
 
+bool OpenCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
+    if (words.size() != 2) {
+        error = "usage: open PATH";
+        return false;
+    }
+    phone.kernel().RunUntilIdle();
+    bool opened = phone.apps().file_opener().Open(Utf8ToCharset(words[1]));
+    phone.kernel().RunUntilIdle();
+    if (!opened) {
+        // The editor tells a person why on the screen; a script hears it here.
+        error = "cannot open " + words[1];
+        for (const std::string &line : phone.display().TextDump())
+            error += "\n" + line;
+    }
+    return opened;
+}
+
 } // namespace
 
 void SettleScreen(Phone &phone) {
@@ -111,6 +129,9 @@ std::vector<std::string> ScreenCommandHelpLines() {
         "config PATH TITLE VALUE    set the item TITLE of the .bcfg file PATH as the phone's",
         "                           configuration editor does (a number within its limits, a",
         "                           text, X,Y, on/off), then tell every process (0xDEAF)",
+        "open PATH                  hand the file PATH to the phone's file opener, as an",
+        "                           application would: a .bcfg file opens the configuration",
+        "                           editor's screen (its items by groups; Edit, Change, Save)",
     };
 }
 
@@ -119,6 +140,7 @@ void AddScreenCommands(ScriptRunner &runner, Phone &phone) {
     const std::pair<const char *, Handler> commands[] = {
         {"screen", ScreenCommand}, {"shot", ShotCommand}, {"call", CallCommand},
         {"media", MediaCommand},   {"time", TimeCommand}, {"config", ConfigCommand},
+        {"open", OpenCommand},
     };
     for (const auto &[name, handler] : commands)
         runner.AddCommand(

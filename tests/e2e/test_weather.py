@@ -131,6 +131,26 @@ class Weather(PhoneCase):
         expected[92:220] = b"4:\\Pictures\\".ljust(128, b"\0")
         self.assertEqual(stored, bytes(expected))
 
+    def test_the_town_id_typed_on_the_editors_screen_fetches_its_forecast(self):
+        server = self.informer()
+        result = self.phonesim(
+            "install\nrun 4:\\ZBin\\weather.elf\n"
+            "open 4:\\ZBin\\etc\\weath.bcfg\nkey enter\nkey rsoft\n"
+            "key 2\nkey 7\nkey 6\nkey 1\nkey 2\nkey lsoft\nscreen\nkey rsoft\n"
+            "route 192.0.2.7:80 127.0.0.1:%d\n" % server.port +
+            "run 4:\\ZBin\\weather.elf\nwait-until \"Влажность\" 20\nscreen\nquit\n",
+            clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        shown = screens(result.stdout)
+        self.assertEqual(shown[0], ["weath.bcfg", "> ID города | 27612",
+                                    "  Путь к папке с графикой | 0:\\ZBin\\Weather\\",
+                                    "[Edit] | [Close]"])
+        self.assertEqual(self.read(4, "ZBin", "etc", "weath.bcfg")[44:48],
+                         struct.pack("<i", 27612))
+        self.assertEqual(server.requests(),
+                         ["GET /xml/27612_1.xml HTTP/1.0\r\nHost: informer.weather.test\r\n\r\n"])
+        self.assertEqual(shown[-1], dialog("Москва", MOSCOW[0]))
+
     def test_a_forecast_is_fetched_once_and_paged_through_with_left_and_right(self):
         server = self.informer()
         script = self.start(server) + "wait-until \"Влажность\" 20\nscreen\n"
