@@ -1,5 +1,6 @@
 #include "phone/window/phone_window.h"
 
+#include "phone/text/charset.h"
 #include "platform/gui.h"
 
 #include <algorithm>
@@ -85,8 +86,9 @@ std::unique_ptr<PhoneWindow> PhoneWindow::Open(int width, int height, int scale,
         why = std::string("cannot open a window (") + SDL_GetError() + ")";
         return nullptr;
     }
-    // Keys are keys here, not text.
-    SDL_StopTextInput();
+    // Keys are the phone's keys; what else the keyboard types (letters, signs) is text for the
+    // focused field, as `type` types it.
+    SDL_StartTextInput();
     window->DrawKeypad();
     window->Present();
     return window;
@@ -171,6 +173,16 @@ void PhoneWindow::Handle(const SDL_Event &event, WindowLink &link) {
         int code = found->second;
         keyboard_.erase(found);
         Release(code, link);
+        return;
+    }
+    case SDL_TEXTINPUT: {
+        // Digits, * and # are the phone's own keys, pressed already by their key events; the
+        // rest of what the keyboard types goes to the focused field.
+        std::u16string typed;
+        for (char16_t c : Utf8ToUtf16(event.text.text))
+            if (!((c >= u'0' && c <= u'9') || c == u'*' || c == u'#'))
+                typed.push_back(c);
+        link.SendText(typed);
         return;
     }
     case SDL_MOUSEBUTTONDOWN:

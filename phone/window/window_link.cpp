@@ -1,6 +1,7 @@
 #include "phone/window/window_link.h"
 
 #include "phone/phone.h"
+#include "phone/text/charset.h"
 #include "phone/tool/script.h"
 #include "platform/gui.h"
 
@@ -19,10 +20,20 @@ WindowLink::~WindowLink() {
 
 void WindowLink::SendKey(int code, int event) {
     std::lock_guard<std::mutex> lock(mutex_);
-    keys_.push_back(WindowKey{code, event});
+    keys_.push_back(WindowKey{code, event, {}});
     uint64_t one = 1;
     ssize_t written = ::write(wake_fd_, &one, sizeof one);
     (void)written; // a full counter is readable already
+}
+
+void WindowLink::SendText(const std::u16string &text) {
+    if (text.empty())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    keys_.push_back(WindowKey{0, 0, text});
+    uint64_t one = 1;
+    ssize_t written = ::write(wake_fd_, &one, sizeof one);
+    (void)written;
 }
 
 void WindowLink::RequestStop() {
@@ -120,6 +131,12 @@ bool WindowFeed::Poll(int timeout_ms) {
         phone_.kernel().RequestStop();
     GuiController &guis = phone_.gui_controller();
     for (const WindowKey &key : keys_) {
+        if (key.code == 0) {
+            // Typed where nothing takes text, it is dropped, as the phone's keyboard would.
+            phone_.kernel().PostToInterface([&guis, key] { guis.Type(key.text); });
+            phone_.trace().Add("type", Utf16ToUtf8(key.text));
+            continue;
+        }
         phone_.kernel().PostToInterface([&guis, key] { guis.Key(key.code, key.event); });
         if (key.event != KEY_RELEASE)
             phone_.trace().Add("key",

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace phone {
@@ -23,9 +24,11 @@ struct WindowFrame {
     int vibration = 0; // the motor's power, 0 (still) to 100
 };
 
+// A key of the phone, or text typed on the computer's keyboard (code 0): what `type` types.
 struct WindowKey {
     int code;  // KEY_SOFT_LEFT, KEY_DIGIT_0, ...
     int event; // KEY_PRESS, KEY_LONG_PRESS or KEY_RELEASE
+    std::u16string text;
 };
 
 class WindowLink {
@@ -37,6 +40,8 @@ class WindowLink {
 
     // The window's side.
     void SendKey(int code, int event);
+    // Text for the focused field, in order with the keys.
+    void SendText(const std::u16string &text);
     void RequestStop();
     // Called on the phone's thread, without the lock, when a frame arrives while the last one is
     // still untaken, and once the phone has stopped: the window's cue to look (it must not block).

@@ -139,6 +139,10 @@ class Window(PhoneCase):
         self.assert_window_shows_the_screen(terminal, window, "dialog")
         self.assertIn("trace key: green", terminal.output)
         self.assertNotIn("no sound", terminal.output)
+        # Typed on the computer's keyboard: letters and signs as text, digits as the phone's
+        # keys, each once.
+        self.xdotool("type", "--delay", "20", "ex.org/a1")
+        terminal.command("wait-until \"^> http://ex\\.org/a1\\|$\" 10")
         terminal.type("quit\n")
         self.assertEqual(terminal.wait(), 0, terminal.output[-3000:])
 

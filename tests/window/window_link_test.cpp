@@ -84,6 +84,26 @@ TEST_F(WindowLinkTest, KeysReachTheGuiOnTopInTheirOrderAndTheTraceAsTheKeyComman
     EXPECT_EQ(phone().trace().Lines("key"), (Lines{"5", "5 long", "rsoft"}));
 }
 
+TEST_F(WindowLinkTest, TextFromTheKeyboardIsTypedIntoTheFocusedFieldInOrderWithTheKeys) {
+    AsProcess([] { UrlDialog::Show("http://"); });
+    kernel().RunUntilIdle();
+    phone::WindowFeed feed(phone(), link_);
+    phone().trace().Clear();
+    link_.SendText(u"ex");
+    link_.SendKey(KEY_DIGIT_0 + 4, KEY_PRESS);
+    link_.SendKey(KEY_DIGIT_0 + 4, KEY_RELEASE);
+    link_.SendText(u".org/\u00e9");
+    kernel().RunUntilIdle();
+    EXPECT_EQ(Screen()[2], "> http://ex4.org/\u00e9|");
+    EXPECT_EQ(phone().trace().Lines("type"), (Lines{"ex", ".org/\u00e9"}));
+    // Where nothing takes text it is dropped.
+    AsProcess([] { fw_close_gui(UrlDialog::gui_id, 1); });
+    kernel().RunUntilIdle();
+    link_.SendText(u"abc");
+    kernel().RunUntilIdle();
+    EXPECT_EQ(kernel().faults().size(), 0u);
+}
+
 TEST_F(WindowLinkTest, AClosedWindowStopsThePhoneWhereverItRuns) {
     phone::WindowFeed feed(phone(), link_);
     link_.RequestStop();
