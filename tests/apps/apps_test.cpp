@@ -5,6 +5,7 @@
 #include "phone/screen/png_file.h"
 #include "phone/tool/script.h"
 #include "platform/platform.h"
+#include "tests/support/golden.h"
 #include "tests/support/phone_fixture.h"
 #include "tests/support/probe_gui.h"
 #include "tests/support/test_process.h"
@@ -329,6 +330,15 @@ TEST_F(ConfigScreenTest, GroupsOpenAndEachKindOfValueIsEditedWithTheKeys) {
     // Back to the top, then closed: the screen below shows again.
     EXPECT_EQ(Keys({"key rsoft"}).front(), "Test.bcfg");
     EXPECT_EQ(Keys({"key rsoft"}).front(), "Idle");
+}
+
+TEST_F(ConfigScreenTest, TheScreensAsPeopleSeeThem) {
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(testing_support::MatchesGolden(phone().screen().framebuffer(), "config_files"));
+    Keys({"key enter"});
+    EXPECT_TRUE(testing_support::MatchesGolden(phone().screen().framebuffer(), "config_group"));
+    Keys({"key down", "key down", "key enter", "key rsoft", "key star", "key 4"});
+    EXPECT_TRUE(testing_support::MatchesGolden(phone().screen().framebuffer(), "config_value"));
 }
 
 TEST_F(ConfigScreenTest, ChangesGoIntoTheFileAsItIsNowAndAFileThatChangedShapeIsKept) {
