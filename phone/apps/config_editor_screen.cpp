@@ -59,10 +59,26 @@ ConfigMenu::ConfigMenu(GuiController &controller, ConfigEditor &editor,
 }
 
 bool ConfigMenu::TellFocus(bool focused) {
+    if (!focused)
+        return true;
     // The person is editing: the phone does not go back to the idle screen under them.
-    if (focused)
-        keeps_idle_away = true;
+    keeps_idle_away = true;
+    Refresh();
     return true;
+}
+
+void ConfigMenu::Refresh() {
+    // What the file holds now, when another writer changed only values; a file whose items
+    // moved stays as it was read.
+    ConfigFile now;
+    std::string error;
+    if (editor_.Load(file_->path, now, error) && now.items.size() == file_->items.size() &&
+        std::equal(now.items.begin(), now.items.end(), file_->items.begin(),
+                   [](const ConfigItem &a, const ConfigItem &b) {
+                       return a.type == b.type && a.title == b.title &&
+                              a.value_offset == b.value_offset;
+                   }))
+        *file_ = std::move(now);
 }
 
 MenuGui::Row ConfigMenu::LoadRow(int n) {
@@ -103,6 +119,8 @@ const SOFTKEY_DESC *ConfigMenu::SoftKey(int position) const {
 void ConfigMenu::Choose(int n) {
     if (n < 0 || n >= static_cast<int>(rows_.size()))
         return;
+    // A value is edited, or switched, from what the file holds now.
+    Refresh();
     size_t index = rows_[static_cast<size_t>(n)];
     const ConfigItem &item = file_->items[index];
     GuiController &guis = controller();

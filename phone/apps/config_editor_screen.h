@@ -35,6 +35,9 @@ class ConfigMenu : public MenuGui {
     void Choose(int n) override;
 
   private:
+    // Takes the file as the drive holds it now (coming back, before a change).
+    void Refresh();
+
     ConfigEditor &editor_;
     std::shared_ptr<ConfigFile> file_;
     std::optional<size_t> group_;

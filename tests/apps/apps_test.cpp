@@ -355,6 +355,17 @@ TEST_F(ConfigScreenTest, ChangesGoIntoTheFileAsItIsNowAndAFileThatChangedShapeIs
     EXPECT_EQ(Current(), other);
     EXPECT_EQ(Announced(), 1u);
 
+    // A value set elsewhere (the `config` command) is the one edited, and shows when the screen
+    // comes back.
+    EXPECT_EQ(Command("config " + path + " \"Sound volume\" 5"), "");
+    shown = Keys({"key up", "key up", "key up", "key enter"});
+    EXPECT_EQ(shown[2], "> 5|");
+    shown = Keys({"key red"});
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "> Sound volume | 5"), shown.end());
+    EXPECT_EQ(Announced(), 2u);
+    shown = Keys({"key down", "key down", "key down"});
+    EXPECT_EQ(shown[shown.size() - 2], "> Show icon on IDLE | off");
+
     // A file whose items moved is not written over from what the screen holds.
     const std::string moved = Header(1, "Vibra power", 0, 100) + Word(10) + Original();
     WriteHostFile(HostFile(4, "ZBin/etc/Test.bcfg"), moved);
@@ -362,7 +373,7 @@ TEST_F(ConfigScreenTest, ChangesGoIntoTheFileAsItIsNowAndAFileThatChangedShapeIs
     EXPECT_EQ(shown.front(), "Error");
     EXPECT_NE(shown[1].find("has changed"), std::string::npos) << shown[1];
     EXPECT_EQ(Current(), moved);
-    EXPECT_EQ(Announced(), 1u);
+    EXPECT_EQ(Announced(), 2u);
     // A write-protected card: nothing is written, and the screen shows what the file holds.
     WriteHostFile(HostFile(4, "ZBin/etc/Test.bcfg"), Original());
     EXPECT_EQ(Command("card readonly"), "");
@@ -372,7 +383,7 @@ TEST_F(ConfigScreenTest, ChangesGoIntoTheFileAsItIsNowAndAFileThatChangedShapeIs
     shown = Keys({"key 1", "key red"});
     EXPECT_NE(std::find(shown.begin(), shown.end(), "> Sound volume | 6"), shown.end());
     EXPECT_EQ(Current(), Original());
-    EXPECT_EQ(Announced(), 1u);
+    EXPECT_EQ(Announced(), 2u);
 }
 
 TEST_F(ConfigScreenTest, AFileTheEditorCannotReadIsToldAndOpensNothing) {
