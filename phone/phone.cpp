@@ -34,7 +34,7 @@ std::unique_ptr<Network> MakeNetwork(const PhoneOptions &options, Kernel &kernel
 Phone::Phone(PhoneOptions options)
     : options_(std::move(options)), clock_(MakeClock(options_.clock)), kernel_(*clock_),
       files_(options_.root, trace_, kernel_), loader_(files_, kernel_, trace_),
-      screen_(options_.screen_width, options_.screen_height, files_, kernel_), display_(screen_),
+      screen_(options_.screen_width, options_.screen_height, files_), display_(screen_),
       guis_(trace_) {
     ServePhone(*this);
     network_ = MakeNetwork(options_, kernel_, trace_);

@@ -305,8 +305,12 @@ struct FileSystem::Impl {
         folders_rest = rest;
     }
 
+    // Grows with every change of what a lookup may answer (see LookupGeneration).
+    uint64_t generation = 1;
+
     // The one place where what the memo holds is dropped whole.
     void ForgetLookups() {
+        ++generation;
         folders.Forget();
         for (auto &real : real_drives)
             real.clear();
@@ -317,6 +321,7 @@ struct FileSystem::Impl {
     // it holds the folder of the name (reached without a link, since a folder behind a link may
     // also be remembered under its own path), and forgets everything otherwise.
     void ChangedByPhone(const Resolved &entry, Change change, EntryKind kind = EntryKind::Unknown) {
+        ++generation;
         if (entry.listing == nullptr) {
             ForgetLookups();
             return;
@@ -702,6 +707,18 @@ std::string FileSystem::HostPath(const std::string &phone_path) const {
     return host;
 }
 
+uint64_t FileSystem::LookupGeneration() const {
+    impl_->BeginCall();
+    return impl_->generation;
+}
+
+bool FileSystem::OpenForWriting(const std::string &host_path) const {
+    return std::any_of(
+        impl_->handles.begin(), impl_->handles.end(), [&](const std::optional<OpenFile> &file) {
+            return file && file->access != FILE_ACCESS_READ && file->host == host_path;
+        });
+}
+
 int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
     impl_->BeginCall();
     impl_->WriteAllPending();
@@ -741,6 +758,8 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
     int handle =
         impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}, kWriteBehind});
     impl_->behind_total += kWriteBehind;
+    if (modifies)
+        ++impl_->generation;
     if (!resolved->exists)
         impl_->ChangedByPhone(*resolved, Impl::Change::Created, EntryKind::File);
     trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
@@ -880,6 +899,8 @@ int FileSystem::Close(int handle, unsigned *err) {
     if (::close(file->descriptor) != 0 && error == 0 && errno != EINTR)
         error = errno;
     impl_->behind_total -= file->behind;
+    if (file->access != FILE_ACCESS_READ)
+        ++impl_->generation;
     impl_->handles[handle].reset();
     if (error != 0)
         return Fail(err, ErrorOfHost(error));

@@ -44,6 +44,15 @@ class FileSystem {
     // exists is found (case-insensitively); components that do not exist yet keep their case.
     // Empty when the path is malformed, outside its drive, or the drive is absent.
     std::string HostPath(const std::string &phone_path) const;
+    // Grows whenever HostPath might answer otherwise, or a file found by it might hold other
+    // bytes, than at the last look: the lookups are begun afresh (after the phone rested, and
+    // for every call from outside its work), or the phone changed a name or opened or closed a
+    // file for writing. What is derived from a file (a decoded picture) may be kept while it
+    // stays the same and the file is not open for writing.
+    uint64_t LookupGeneration() const;
+    // True while the phone holds the host file open for writing: its bytes change with every
+    // write, which moves no generation.
+    bool OpenForWriting(const std::string &host_path) const;
 
     // The services of platform/files.h, with the same arguments and results.
     int Open(const std::string &path, unsigned flags, unsigned *err);

@@ -11,30 +11,7 @@ namespace {
 constexpr size_t kMaximumEntries = 128;
 } // namespace
 
-std::shared_ptr<const Bitmap> PictureCache::Get(const std::string &host_path, uint64_t moment,
-                                                std::string &error) {
-    if (moment == kNoMoment) {
-        answers_.clear();
-        answers_moment_ = kNoMoment;
-        return Look(host_path, error);
-    }
-    if (moment != answers_moment_) {
-        answers_.clear();
-        answers_moment_ = moment;
-    }
-    auto answered = answers_.find(host_path);
-    if (answered != answers_.end()) {
-        error = answered->second.error;
-        return answered->second.picture;
-    }
-    std::string why;
-    auto picture = Look(host_path, why);
-    answers_[host_path] = Answer{picture, why};
-    error = why;
-    return picture;
-}
-
-std::shared_ptr<const Bitmap> PictureCache::Look(const std::string &host_path, std::string &error) {
+std::shared_ptr<const Bitmap> PictureCache::Get(const std::string &host_path, std::string &error) {
     struct stat status {};
     if (host_path.empty() || ::stat(host_path.c_str(), &status) != 0) {
         entries_.erase(host_path);

@@ -13,13 +13,9 @@ namespace phone {
 
 class PictureCache {
   public:
-    // The picture at the host path, or null with the reason. Within one `moment` (one step of
-    // the phone) a path is looked at once: a painter asks for its icon's width, height and
-    // pixels in a row, after every message.
-    std::shared_ptr<const Bitmap> Get(const std::string &host_path, uint64_t moment,
-                                      std::string &error);
-    // A moment that never repeats: the file is looked at every time.
-    static constexpr uint64_t kNoMoment = UINT64_MAX;
+    // The picture at the host path, or null with the reason. The file is looked at every time
+    // (its time, size and inode); it is decoded again only when one of them changed.
+    std::shared_ptr<const Bitmap> Get(const std::string &host_path, std::string &error);
     size_t size() const { return entries_.size(); }
 
   private:
@@ -30,14 +26,7 @@ class PictureCache {
         uint64_t last_use = 0;
         std::shared_ptr<const Bitmap> picture;
     };
-    std::shared_ptr<const Bitmap> Look(const std::string &host_path, std::string &error);
-    struct Answer {
-        std::shared_ptr<const Bitmap> picture;
-        std::string error;
-    };
     std::map<std::string, Entry> entries_;
-    uint64_t answers_moment_ = kNoMoment;
-    std::map<std::string, Answer> answers_;
     uint64_t uses_ = 0;
 };
 

@@ -1,13 +1,17 @@
 #include "phone/screen/screen.h"
 
 #include "phone/fs/file_system.h"
-#include "phone/kernel/kernel.h"
 #include "phone/screen/png_file.h"
 
 namespace phone {
 
-Screen::Screen(int width, int height, FileSystem &files, const Kernel &kernel)
-    : files_(files), kernel_(kernel), framebuffer_(width, height, MakePixel(0, 0, 0)),
+namespace {
+// The paths one phone paints from are few; past this many the answers are found again.
+constexpr size_t kMostAnswers = 256;
+} // namespace
+
+Screen::Screen(int width, int height, FileSystem &files)
+    : files_(files), framebuffer_(width, height, MakePixel(0, 0, 0)),
       firmware_text_(text_, inline_pictures_, width, height) {}
 
 Canvas *Screen::FindCanvas(const void *pointer) const {
@@ -18,14 +22,29 @@ Canvas *Screen::FindCanvas(const void *pointer) const {
 }
 
 std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std::string &error) {
-    std::string host = files_.HostPath(phone_path);
-    if (host.empty()) {
-        error = "no such file";
-        return nullptr;
+    // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
+    uint64_t generation = files_.LookupGeneration();
+    if (generation != answers_generation_) {
+        answers_.clear();
+        answers_generation_ = generation;
     }
-    if (!kernel_.InJob())
-        return pictures_.Get(host, PictureCache::kNoMoment, error);
-    return pictures_.Get(host, kernel_.steps(), error);
+    if (auto kept = answers_.find(phone_path); kept != answers_.end()) {
+        error = kept->second.error;
+        return kept->second.picture;
+    }
+    std::string host = files_.HostPath(phone_path);
+    std::shared_ptr<const Bitmap> picture;
+    if (host.empty())
+        error = "no such file";
+    else
+        picture = pictures_.Get(host, error);
+    // A file the phone is writing changes with every write: it is looked at every time.
+    if (!host.empty() && files_.OpenForWriting(host))
+        return picture;
+    if (answers_.size() >= kMostAnswers)
+        answers_.clear();
+    answers_.emplace(phone_path, Answer{picture, error});
+    return picture;
 }
 
 bool Screen::WriteShot(const std::string &host_path, std::string &error) const {

@@ -12,12 +12,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace phone {
 
 class Display;
 class FileSystem;
-class Kernel;
 
 // A GUI's drawing area with the background its GUI painted there. Programs hold a canvas by
 // pointer (the idle screen's item 2 data) and put its background back over a rectangle, to clear
@@ -38,7 +38,7 @@ class Canvas {
 
 class Screen {
   public:
-    Screen(int width, int height, FileSystem &files, const Kernel &kernel);
+    Screen(int width, int height, FileSystem &files);
 
     int width() const { return framebuffer_.width(); }
     int height() const { return framebuffer_.height(); }
@@ -56,7 +56,10 @@ class Screen {
     void RemoveCanvas(Canvas *canvas) { canvases_.erase(canvas); }
     Canvas *FindCanvas(const void *pointer) const;
 
-    // The picture at a phone path, decoded (cached); null with the reason.
+    // The picture at a phone path, decoded (cached); null with the reason. A painter asks for
+    // its icon's width, height and pixels after every message: the answer for a path is kept
+    // while the file system's lookups hold (see FileSystem::LookupGeneration), so that asking
+    // again costs the host nothing while the phone is busy and the file stands still.
     std::shared_ptr<const Bitmap> Picture(const std::string &phone_path, std::string &error);
 
     // Writes the screen to a PNG file at a host path.
@@ -66,11 +69,18 @@ class Screen {
     // Only the display draws the framebuffer, from the layouts it shows.
     friend class Display;
 
+    struct Answer {
+        std::shared_ptr<const Bitmap> picture;
+        std::string error;
+    };
+
     FileSystem &files_;
-    const Kernel &kernel_;
     Bitmap framebuffer_;
     uint64_t changes_ = 0;
     PictureCache pictures_;
+    // Answers by phone path, good while the file system's generation is this one.
+    std::unordered_map<std::string, Answer> answers_;
+    uint64_t answers_generation_ = 0;
     InlinePictures inline_pictures_;
     TextRenderer text_;
     FirmwareText firmware_text_;

@@ -146,6 +146,50 @@ TEST_F(ScreenTest, ARewrittenPictureIsReadAgain) {
     EXPECT_EQ(fw_image_width(path.c_str()), 0);
 }
 
+// A painter asks for its icon after every message: while the phone is busy the answer is kept
+// without asking the host, yet whatever the phone itself does to the file shows at once, and
+// what happened behind its back shows once it has rested.
+TEST_F(ScreenTest, APictureIsKeptWhileTheFileStandsStill) {
+    std::string path = PutPicture("pics/icon.png", Bitmap(6, 4, MakePixel(1, 2, 3)));
+    std::string host = HostFile(4, "pics/icon.png");
+    std::string png;
+    {
+        std::string wide = root() + "/wide.png";
+        std::string error;
+        ASSERT_TRUE(phone::WritePngFile(Bitmap(9, 2, MakePixel(1, 2, 3)), wide, error)) << error;
+        png = ReadHostFile(wide);
+    }
+    // Each piece of work is a message of its own, all in one busy spell of the phone.
+    auto busy = [&](const std::vector<std::function<void()>> &works) {
+        for (const auto &work : works)
+            kernel().PostToInterface(work);
+        kernel().RunUntilIdle();
+    };
+    std::vector<int> widths;
+    auto width = [&] { widths.push_back(fw_image_width(path.c_str())); };
+
+    busy({width, [&] { std::remove(host.c_str()); }, width}); // behind the phone's back
+    EXPECT_EQ(widths, (std::vector<int>{6, 6}));
+    width(); // from outside the phone's work, the host is asked
+    EXPECT_EQ(widths.back(), 0);
+
+    PutPicture("pics/icon.png", Bitmap(6, 4, MakePixel(1, 2, 3)));
+    widths.clear();
+    // The phone writes the file: while it is open every look reads it, and the close and the
+    // removal count too.
+    unsigned err = 0;
+    int handle = -1;
+    auto write = [&](size_t from, size_t to) {
+        fw_write(handle, png.data() + from, static_cast<int>(to - from), &err);
+    };
+    busy({width,
+          [&] { handle = fw_open(path.c_str(), FILE_ACCESS_WRITE | FILE_TRUNCATE, 0, &err); },
+          [&] { write(0, png.size() / 2); }, width, [&] { write(png.size() / 2, png.size()); },
+          width, [&] { fw_close(handle, &err); }, width, [&] { fw_unlink(path.c_str(), &err); },
+          width});
+    EXPECT_EQ(widths, (std::vector<int>{6, 0, 9, 9, 0}));
+}
+
 TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
     CSM_ROOT *root = fw_process_root();
     auto *idle = reinterpret_cast<IDLE_CSM *>(fw_find_process(root->idle_process_id));
