@@ -13,6 +13,14 @@ namespace {
 constexpr size_t kMostElements = 256;
 } // namespace
 
+Display::Display(Screen &screen) : screen_(screen) {
+    screen_.SetKeeper(this);
+}
+
+Display::~Display() {
+    screen_.SetKeeper(nullptr);
+}
+
 int Display::width() const {
     return screen_.width();
 }
@@ -27,16 +35,21 @@ bool Display::Show(std::vector<std::shared_ptr<Layout>> layouts) {
                            [](const std::shared_ptr<Layout> &a, const std::shared_ptr<Layout> &b) {
                                return a == b || *a == *b;
                            });
-    // Kept even when they show the same: what programs draw next goes into these.
-    shown_ = std::move(layouts);
-    if (same)
+    if (same) {
+        // Kept even when they show the same: what programs draw next goes into these.
+        shown_ = std::move(layouts);
         return false;
+    }
+    // The new layouts go over the screen as it stands, with what programs drew on it.
+    BringUpToDate();
+    shown_ = std::move(layouts);
     // As on the firmware, a GUI that leaves some of the screen alone shows there what was on
     // the screen before it; with no GUI at all the screen is dark.
+    Bitmap &framebuffer = screen_.framebuffer_;
     if (shown_.empty())
-        screen_.framebuffer_.Fill(screen_.framebuffer_.bounds(), MakePixel(0, 0, 0));
-    Render(screen_.framebuffer_);
-    ++screen_.changes_;
+        framebuffer.Fill(framebuffer.bounds(), MakePixel(0, 0, 0));
+    below_ = framebuffer;
+    Repaint();
     ++generation_;
     return true;
 }
@@ -47,24 +60,51 @@ void Display::Render(Bitmap &target) const {
         layout->Draw(painter);
 }
 
+void Display::Repaint() {
+    Bitmap &framebuffer = screen_.framebuffer_;
+    framebuffer = below_;
+    Render(framebuffer);
+    drawn_.clear();
+    for (const std::shared_ptr<Layout> &layout : shown_)
+        drawn_.push_back(*layout);
+    behind_ = false;
+    ++screen_.changes_;
+}
+
+void Display::BringUpToDate() {
+    if (!behind_)
+        return;
+    behind_ = false;
+    bool same =
+        drawn_.size() == shown_.size() &&
+        std::equal(drawn_.begin(), drawn_.end(), shown_.begin(),
+                   [](const Layout &a, const std::shared_ptr<Layout> &b) { return a == *b; });
+    if (!same)
+        Repaint();
+}
+
 void Display::Draw(LayoutElement element) {
     if (recording_) {
         recording_->Add(std::move(element));
         return;
     }
-    if (shown_.empty())
+    if (shown_.empty()) {
+        // Over the dark screen of no GUI.
+        BringUpToDate();
+        below_ = screen_.framebuffer_;
         shown_.push_back(std::make_shared<Layout>());
+        drawn_.assign(1, Layout{});
+    }
     Layout &top = *shown_.back();
-    Bitmap &framebuffer = screen_.framebuffer_;
-    Painter painter{framebuffer, screen_.firmware_text()};
-    DrawElement(element, painter);
-    top.AddOver(std::move(element), framebuffer.bounds());
-    if (top.size() > kMostElements)
-        top.Flatten(std::make_shared<const Bitmap>(framebuffer));
-    ++screen_.changes_;
+    top.AddOver(std::move(element), screen_.bounds());
+    behind_ = true;
+    if (top.size() > kMostElements) {
+        BringUpToDate();
+        top.Flatten(std::make_shared<const Bitmap>(screen_.framebuffer_));
+        drawn_.back() = top;
+    }
     ++generation_;
 }
-
 const std::vector<std::string> &Display::TextDump() const {
     if (dumped_generation_ != generation_) {
         dump_ = shown_.empty() ? std::vector<std::string>{"No GUI"} : shown_.back()->Dump();

@@ -1,9 +1,16 @@
 // What the screen shows: the layouts of the GUIs in view, bottom to top (a popup over what lies
 // below it). The framebuffer is drawn from them alone and the text dump is read from the top one,
 // so the picture and the text never differ, and looking at either runs no program code.
+//
+// The framebuffer is always what lay on the screen when the layouts were shown, with the layouts
+// drawn over it. What programs draw over a layout shown (an icon on the idle screen, after every
+// message) goes into the layout at once and reaches the framebuffer when somebody looks: then it
+// is drawn only when the layouts differ from those it was last drawn from, so a program drawing
+// the same picture at the same place again and again costs no drawing at all.
 #pragma once
 
 #include "phone/gui/layout.h"
+#include "phone/screen/screen.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,11 +19,10 @@
 
 namespace phone {
 
-class Screen;
-
-class Display {
+class Display : private FramebufferKeeper {
   public:
-    explicit Display(Screen &screen) : screen_(screen) {}
+    explicit Display(Screen &screen);
+    ~Display();
     Display(const Display &) = delete;
     Display &operator=(const Display &) = delete;
 
@@ -24,14 +30,14 @@ class Display {
     int height() const;
     Screen &screen() { return screen_; }
 
-    // Shows these layouts, bottom to top; the framebuffer is drawn again unless they show what
-    // is on the screen already. True when the screen changed.
+    // Shows these layouts, bottom to top, over the screen as it stands; the framebuffer is drawn
+    // again unless they show what is on the screen already. True when the screen changed.
     bool Show(std::vector<std::shared_ptr<Layout>> layouts);
     const std::vector<std::shared_ptr<Layout>> &shown() const { return shown_; }
 
     // What a program draws: into the layout its GUI is laying out while it does (see
-    // Recording), else over the screen as it stands, where it stays until the GUI on top is laid
-    // out again.
+    // Recording), else over the layout on top, where it stays until the GUI on top is laid out
+    // again.
     void Draw(LayoutElement element);
 
     // While one exists, what programs draw goes into `layout`.
@@ -59,8 +65,20 @@ class Display {
     void Render(Bitmap &target) const;
 
   private:
+    // Draws what programs drew since the framebuffer was drawn, when the layouts now differ
+    // from those it was drawn from.
+    void BringUpToDate() override;
+    // Draws the framebuffer afresh: the screen below, then the layouts shown.
+    void Repaint();
+
     Screen &screen_;
     std::vector<std::shared_ptr<Layout>> shown_;
+    // What lay on the screen when the layouts were shown: what a GUI leaves alone shows it.
+    Bitmap below_;
+    // Copies of the layouts the framebuffer was last drawn from, bottom to top.
+    std::vector<Layout> drawn_;
+    // Programs drew over the layouts since the framebuffer was drawn.
+    bool behind_ = false;
     Layout *recording_ = nullptr;
     uint64_t generation_ = 1;
     mutable uint64_t dumped_generation_ = 0;

@@ -14,6 +14,18 @@ Screen::Screen(int width, int height, FileSystem &files)
     : files_(files), framebuffer_(width, height, MakePixel(0, 0, 0)),
       firmware_text_(text_, inline_pictures_, width, height) {}
 
+const Bitmap &Screen::framebuffer() const {
+    if (keeper_)
+        keeper_->BringUpToDate();
+    return framebuffer_;
+}
+
+uint64_t Screen::changes() const {
+    if (keeper_)
+        keeper_->BringUpToDate();
+    return changes_;
+}
+
 Canvas *Screen::FindCanvas(const void *pointer) const {
     for (Canvas *canvas : canvases_)
         if (canvas == pointer)
@@ -48,7 +60,7 @@ std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std
 }
 
 bool Screen::WriteShot(const std::string &host_path, std::string &error) const {
-    return WritePngFile(framebuffer_, host_path, error);
+    return WritePngFile(framebuffer(), host_path, error);
 }
 
 } // namespace phone

@@ -36,16 +36,30 @@ class Canvas {
     std::shared_ptr<const Bitmap> background_;
 };
 
+// Whoever draws the framebuffer may owe it work (what programs drew since it last drew): it is
+// asked to settle that before anybody looks, so the picture is always what is shown.
+class FramebufferKeeper {
+  public:
+    virtual void BringUpToDate() = 0;
+
+  protected:
+    ~FramebufferKeeper() = default;
+};
+
 class Screen {
   public:
     Screen(int width, int height, FileSystem &files);
 
     int width() const { return framebuffer_.width(); }
     int height() const { return framebuffer_.height(); }
-    const Bitmap &framebuffer() const { return framebuffer_; }
+    Rect bounds() const { return framebuffer_.bounds(); }
+    // The picture on the screen, up to date.
+    const Bitmap &framebuffer() const;
     // Counts the display's drawing, so that a viewer (the window) can tell whether the picture
     // may have changed since it last looked.
-    uint64_t changes() const { return changes_; }
+    uint64_t changes() const;
+    // Set by the display, which draws the framebuffer; null when it goes.
+    void SetKeeper(FramebufferKeeper *keeper) { keeper_ = keeper; }
     TextRenderer &text() { return text_; }
     FirmwareText &firmware_text() { return firmware_text_; }
     PictureCache &pictures() { return pictures_; }
@@ -75,6 +89,7 @@ class Screen {
     };
 
     FileSystem &files_;
+    FramebufferKeeper *keeper_ = nullptr;
     Bitmap framebuffer_;
     uint64_t changes_ = 0;
     PictureCache pictures_;

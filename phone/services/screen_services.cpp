@@ -49,7 +49,7 @@ void fw_draw_canvas(void *canvas, int x1, int y1, int x2, int y2, int) {
     y2 = Bounded(y2);
     phone::Rect area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1,
                      std::max(y1, y2) + 1};
-    area = area.Intersect(phone.screen().framebuffer().bounds());
+    area = area.Intersect(phone.screen().bounds());
     if (area.empty())
         return;
     phone.display().Draw(phone::layout::CanvasArea{found->background(), area});

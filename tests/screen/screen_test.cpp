@@ -355,6 +355,44 @@ TEST_F(ScreenTest, ProgramsRepaintTheirIconAfterEveryIdleRedraw) {
     EXPECT_EQ(ScreenAt(4, 39), MakePixel(255, 0, 255));
 }
 
+// A daemon paints its icon after every message: the same picture at the same place again costs
+// no drawing, and what did change is drawn once, when the screen is looked at.
+TEST_F(ScreenTest, AnIconPaintedAgainCostsNoDrawing) {
+    const Pixel magenta = MakePixel(255, 0, 255);
+    std::string icon = PutPicture("pics/icon.png", Bitmap(8, 8, magenta));
+    const phone::Screen &screen = phone().screen();
+    PaintIdleIcon(icon.c_str(), 0, 35);
+    EXPECT_EQ(ScreenAt(4, 39), magenta);
+    uint64_t drawn = screen.changes();
+    for (int again = 0; again < 50; ++again)
+        PaintIdleIcon(icon.c_str(), 0, 35);
+    EXPECT_EQ(screen.changes(), drawn);
+    EXPECT_EQ(ScreenAt(4, 39), magenta);
+
+    Pixel wallpaper = ScreenAt(104, 104);
+    for (int again = 0; again < 50; ++again) {
+        PaintIdleIcon(icon.c_str(), 100, 100);
+        PaintIdleIcon(icon.c_str(), 0, 35);
+    }
+    EXPECT_EQ(ScreenAt(104, 104), magenta);
+    EXPECT_EQ(screen.changes(), drawn + 1);
+    std::vector<std::string> lines = Dump();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"image 100,100 8x8 4:\\pics\\icon.png",
+                                        "image 0,35 8x8 4:\\pics\\icon.png"}));
+
+    // Cleared and not looked at, then covered by a GUI that leaves most of the screen alone:
+    // there the screen shows what it held when that GUI came, without the icon.
+    GUI_ITEM_DATA *data = IdleItemData();
+    ASSERT_NE(data, nullptr);
+    fw_draw_canvas(data->canvas, 100, 100, 108, 108, 1);
+    phone().guis().Add(Probe(phone(), 0));
+    kernel().RunUntilIdle();
+    EXPECT_EQ(Dump().front(), "Probe");
+    EXPECT_EQ(ScreenAt(104, 104), wallpaper);
+    EXPECT_EQ(ScreenAt(4, 39), magenta);
+}
+
 TEST_F(ScreenTest, IdleScreenShowsThePhoneTime) {
     phone::DateTime start;
     ASSERT_TRUE(phone::ParseDateTime("2024-05-06", "12:29:58", start));
