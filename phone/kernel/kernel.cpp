@@ -424,14 +424,19 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
             continue;
         if (PollSources(0))
             continue;
+        // Nothing to run: the phone rests. The condition is asked once more before it waits, so
+        // that one that looks only now and then while work runs (it may be costly) is answered
+        // on time rather than after the wait.
+        ++rests_;
+        if (condition && condition())
+            return true;
         uint64_t now = clock_.Now();
         if (now >= deadline)
-            return condition && condition();
+            return false;
         uint64_t next = std::min(NextTimerDue(), deadline);
         uint64_t wait_ticks = next > now ? next - now : 0;
         int wait_ms =
             static_cast<int>(std::min<uint64_t>(wait_ticks * 1000 / kTicksPerSecond + 1, 100));
-        ++rests_;
         if (clock_.IsVirtual()) {
             if (!AwaitsOutsideWork()) {
                 clock_.AdvanceTo(next);

@@ -109,7 +109,8 @@ class Kernel {
     // jumping to the next timer (virtual clock) when nothing is ready. A virtual clock does not
     // jump while a source awaits outside work: it waits for it, moving with real time.
     void RunUntil(uint64_t deadline);
-    // Runs until `condition` holds or the clock reaches `deadline`; returns whether it held.
+    // Runs until `condition` holds or the clock reaches `deadline`; returns whether it held. The
+    // condition is asked before every unit of work and whenever the phone rests, before it waits.
     bool RunUntilCondition(const std::function<bool()> &condition, uint64_t deadline);
 
     // Asks the running loop, and every later one, to return at its next look (a closed window, an

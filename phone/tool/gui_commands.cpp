@@ -118,9 +118,10 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
     uint64_t deadline =
         phone.clock().Now() + static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);
     // The screen is compared as it stands, only when it changed, and on a real clock at most
-    // every few milliseconds: a dump after every unit of work would cost more than the work it
-    // waits for.
+    // every few milliseconds and whenever the phone rests: a dump after every unit of work would
+    // cost more than the work it waits for.
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    uint64_t looked_rest = phone.kernel().rests();
     uint64_t compared_generation = 0;
     bool matched_then = false;
     auto matches = [&] {
@@ -139,12 +140,14 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
                            // few.
                            if (phone.clock().IsVirtual())
                                return matches();
-                           if (!limit.MayReadClock())
+                           bool rested = phone.kernel().rests() != looked_rest;
+                           if (!rested && !limit.MayReadClock())
                                return false;
                            auto now = std::chrono::steady_clock::now();
-                           if (now - last < std::chrono::milliseconds(5))
+                           if (!rested && now - last < std::chrono::milliseconds(5))
                                return false;
                            last = now;
+                           looked_rest = phone.kernel().rests();
                            return matches();
                        },
                        deadline) ||

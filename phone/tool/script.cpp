@@ -384,16 +384,20 @@ bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &
         }
         return last_result;
     };
-    // The file is looked at every few milliseconds of real time, not after every unit of work.
+    // The file is looked at every few milliseconds of real time, not after every unit of work,
+    // and whenever the phone rests, before it waits.
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    uint64_t looked_rest = phone_.kernel().rests();
     ClockReadLimit limit(phone_.kernel());
     auto condition = [&] {
-        if (!phone_.clock().IsVirtual() && !limit.MayReadClock())
+        bool rested = phone_.kernel().rests() != looked_rest;
+        if (!phone_.clock().IsVirtual() && !rested && !limit.MayReadClock())
             return false;
         auto now = std::chrono::steady_clock::now();
-        if (!phone_.clock().IsVirtual() && now - last < std::chrono::milliseconds(10))
+        if (!phone_.clock().IsVirtual() && !rested && now - last < std::chrono::milliseconds(10))
             return false;
         last = now;
+        looked_rest = phone_.kernel().rests();
         return matches();
     };
     uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);

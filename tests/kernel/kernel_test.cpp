@@ -301,6 +301,31 @@ TEST_F(KernelTest, AWaitLooksAtTheClockOftenWhileWorkRunsAndEveryTimeThePhoneWai
     }
 }
 
+// A wait that looks only now and then while work runs (as the script's waits do) is still
+// answered when the phone rests, before it waits for the next timer.
+TEST_F(KernelTest, AWaitedConditionIsAskedBeforeThePhoneWaits) {
+    TimerLog::fired.clear();
+    TimerLog::clock = &phone().clock();
+    GBSTMR far{};
+    fw_start_timer(&far, 10 * phone::kTicksPerSecond, TimerLog::Callback);
+    bool done = false;
+    kernel().PostToInterface([&] { done = true; });
+    uint64_t start = phone().clock().Now();
+    uint64_t looked_rest = kernel().rests();
+    EXPECT_TRUE(kernel().RunUntilCondition(
+        [&] {
+            // Looks only once the phone has rested since it last looked.
+            if (kernel().rests() == looked_rest)
+                return false;
+            looked_rest = kernel().rests();
+            return done;
+        },
+        start + 20 * phone::kTicksPerSecond));
+    EXPECT_EQ(phone().clock().Now(), start);
+    EXPECT_TRUE(TimerLog::fired.empty());
+    fw_stop_timer(&far);
+}
+
 TEST_F(KernelTest, AStopRequestEndsTheRunningLoopAndEveryLaterOneButNotTheSwitchOff) {
     TimerLog::fired.clear();
     TimerLog::clock = &phone().clock();
