@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <thread>
@@ -117,6 +118,12 @@ int RunPhone(const Session &session, phone::WindowLink *link, phone::SoundOutput
 } // namespace
 
 int main(int argc, char **argv) {
+    // The phone takes buffers of up to a megabyte and gives them back with every connection and
+    // every file written (socket inboxes, held-back writes), many at once when many downloads
+    // run: kept in the process, freed memory is used again rather than handed back to the host
+    // and faulted in afresh, page by page.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     Session session;
     bool headless = false;
     int scale = 2;
