@@ -43,20 +43,32 @@ class IdleScreen::IdleGui : public Gui {
     }
     Canvas &canvas() { return canvas_; }
     void *ItemData(int item) override { return item == 2 ? &item_data_ : nullptr; }
-    // It lays itself out when it redraws, on its own timer and whenever it comes to the top.
-    bool LayOut(Layout &) override { return false; }
+    // It lays itself out when it redraws, on its own timer and whenever it comes to the top; in
+    // a paint only when a program asked for the redraw.
+    bool LayOut(Layout &layout) override {
+        if (!asked_)
+            return false;
+        asked_ = false;
+        return owner_.LayOut(layout);
+    }
     // No program is told: the idle screen follows the focus itself.
     bool TellFocus(bool) override { return false; }
     // It stays until its own process closes.
     bool Closable() const override { return false; }
     void OnFocus() override { owner_.Redraw(); }
-    void Redraw() override { owner_.Redraw(); }
+    // A redraw that programs ask for is a paint like any other screen's: it follows the paint
+    // limit, and requests made before it runs are one.
+    void Redraw() override {
+        asked_ = true;
+        Gui::Redraw();
+    }
     void OnDestroy(bool) override { owner_.Forget(); }
 
   private:
     IdleScreen &owner_;
     Canvas canvas_;
     GUI_ITEM_DATA item_data_{};
+    bool asked_ = false;
 };
 
 IdleScreen::IdleScreen(Kernel &kernel, GuiController &guis, Screen &screen, const PhoneState &state)
@@ -110,6 +122,15 @@ void IdleScreen::OnTimer(GBSTMR *timer) {
 void IdleScreen::Redraw() {
     if (!gui_ || guis_.stack().Top() != gui_)
         return;
+    auto layout = std::make_shared<Layout>();
+    LayOut(*layout);
+    gui_->SetLayout(std::move(layout));
+    guis_.Show();
+}
+
+bool IdleScreen::LayOut(Layout &layout) {
+    if (!gui_ || guis_.stack().Top() != gui_)
+        return false;
     BuildIconBar();
     DateTime now = state_.Now(kernel().clock());
     char clock[16], date[32];
@@ -131,12 +152,11 @@ void IdleScreen::Redraw() {
                                    {DumpPart::Body, "clock " + clock_text}};
     for (int picture : icon_bar_)
         shows.push_back({DumpPart::Body, "iconbar " + std::to_string(picture)});
-    auto layout = std::make_shared<Layout>();
-    layout->Add(layout::Pixels{gui_->canvas().background(), std::move(shows)});
-    gui_->SetLayout(std::move(layout));
-    guis_.Show();
+    layout.Add(layout::Pixels{gui_->canvas().background(), std::move(shows)});
+    // Queued: programs paint again once the new picture is shown.
     if (!creating_)
         kernel().SendMessage(MMI_TASK_ID, MSG_IDLE_REDRAWN, 0, nullptr, nullptr);
+    return true;
 }
 
 void IdleScreen::BuildIconBar() {

@@ -17,6 +17,7 @@ namespace phone {
 
 class GuiController;
 class Kernel;
+class Layout;
 
 class IdleScreen : public PhoneProcess {
   public:
@@ -31,6 +32,9 @@ class IdleScreen : public PhoneProcess {
     // Builds the icon bar, lays the screen out, shows it and tells every process; nothing when
     // not on top.
     void Redraw();
+    // The same into `layout`, not shown yet (the message to every process is queued); false
+    // when not on top.
+    bool LayOut(Layout &layout);
     // The icon-bar pictures of the last redraw, left to right.
     const std::vector<int> &icon_bar() const { return icon_bar_; }
     // Service 0x27: adds a picture to the icon bar being built. A pointer that is not the list

@@ -215,8 +215,9 @@ TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
     fw_draw_image(10, 100, "4:\\pics\\red.png");
     fw_draw_canvas(&not_a_gui, 0, 0, 239, 319, 1);
     EXPECT_EQ(ScreenAt(11, 101), MakePixel(255, 0, 0));
-    // Redrawing the screen puts the idle screen's own picture back.
+    // Redrawing the screen puts the idle screen's own picture back, at the next paint.
     fw_redraw_screen();
+    kernel().RunUntilIdle();
     EXPECT_NE(ScreenAt(11, 101), MakePixel(255, 0, 0));
     fw_draw_image(10, 100, "4:\\pics\\red.png");
     // Coordinates far off the screen, as a settings file may hold them, draw nothing and repaint
@@ -391,6 +392,25 @@ TEST_F(ScreenTest, AnIconPaintedAgainCostsNoDrawing) {
     EXPECT_EQ(Dump().front(), "Probe");
     EXPECT_EQ(ScreenAt(104, 104), wallpaper);
     EXPECT_EQ(ScreenAt(4, 39), magenta);
+}
+
+// Asked by a program, the idle screen redraws at the next paint, as every screen does: however
+// often it was asked meanwhile, that is one redraw.
+TEST_F(ScreenTest, RedrawsThatProgramsAskForAreOnePaint) {
+    constexpr int kAsk = 0x7701;
+    TestProcess asker;
+    asker.on_message = [](const GBS_MSG &message) {
+        if (message.msg == kAsk)
+            for (int i = 0; i < 20; ++i)
+                fw_redraw_screen();
+    };
+    asker.Start();
+    kernel().RunUntilIdle();
+    int redraws = asker.Count(MSG_IDLE_REDRAWN);
+    fw_send_message(MMI_TASK_ID, kAsk, 0, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    EXPECT_EQ(asker.Count(MSG_IDLE_REDRAWN), redraws + 1);
+    EXPECT_EQ(Dump().front(), "Idle");
 }
 
 TEST_F(ScreenTest, IdleScreenShowsThePhoneTime) {
