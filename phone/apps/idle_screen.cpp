@@ -55,7 +55,11 @@ class IdleScreen::IdleGui : public Gui {
     bool TellFocus(bool) override { return false; }
     // It stays until its own process closes.
     bool Closable() const override { return false; }
-    void OnFocus() override { owner_.Redraw(); }
+    // Coming to the top redraws it, whatever was asked before.
+    void OnFocus() override {
+        asked_ = false;
+        owner_.Redraw();
+    }
     // A redraw that programs ask for is a paint like any other screen's: it follows the paint
     // limit, and requests made before it runs are one.
     void Redraw() override {

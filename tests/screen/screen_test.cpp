@@ -411,6 +411,18 @@ TEST_F(ScreenTest, RedrawsThatProgramsAskForAreOnePaint) {
     kernel().RunUntilIdle();
     EXPECT_EQ(asker.Count(MSG_IDLE_REDRAWN), redraws + 1);
     EXPECT_EQ(Dump().front(), "Idle");
+
+    // Covered before the paint ran: coming back to the top is the one redraw.
+    int probe = 0;
+    kernel().PostToInterface([&] {
+        fw_redraw_screen();
+        probe = phone().guis().Add(Probe(phone(), asker.id));
+    });
+    kernel().RunUntilIdle();
+    EXPECT_EQ(Dump().front(), "Probe");
+    phone().guis().Destroy(probe);
+    kernel().RunUntilIdle();
+    EXPECT_EQ(asker.Count(MSG_IDLE_REDRAWN), redraws + 2);
 }
 
 TEST_F(ScreenTest, IdleScreenShowsThePhoneTime) {
