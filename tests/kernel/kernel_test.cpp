@@ -265,7 +265,9 @@ TEST_F(KernelTest, WhileOutsideWorkIsOnItsWayTheVirtualClockMovesOnlyWithRealTim
         auto real_start = std::chrono::steady_clock::now();
         EXPECT_TRUE(kernel().RunUntilCondition([&] { return !TimerLog::fired.empty(); },
                                                start + 10 * phone::kTicksPerSecond));
-        EXPECT_GE(std::chrono::steady_clock::now() - real_start, milliseconds(600));
+        // Real time waited before, short of a whole tick, counts too: at most one tick less.
+        EXPECT_GE(std::chrono::steady_clock::now() - real_start,
+                  milliseconds((130 - 1) * 1000 / phone::kTicksPerSecond));
         using Fired = std::vector<std::pair<GBSTMR *, uint64_t>>;
         EXPECT_EQ(TimerLog::fired, (Fired{{&timeout, start + 130}}));
     }
