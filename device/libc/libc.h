@@ -290,23 +290,24 @@ DEVICE_LIBC_FUNCTION int read_count(const char *&p) {
     return value;
 }
 
-DEVICE_LIBC_FUNCTION void put_padded(Output &out, const Conversion &spec, const char *prefix,
+DEVICE_LIBC_FUNCTION void put_padded(Output &out, const Conversion &directive, const char *prefix,
                                      size_t prefix_length, int zeros, const char *body,
                                      size_t body_length) {
     long long used =
         static_cast<long long>(prefix_length) + zeros + static_cast<long long>(body_length);
-    int padding = spec.width > used ? spec.width - static_cast<int>(used) : 0;
-    if (!spec.left)
+    int padding = directive.width > used ? directive.width - static_cast<int>(used) : 0;
+    if (!directive.left)
         out.Repeat(' ', padding);
     out.Write(prefix, prefix_length);
     out.Repeat('0', zeros);
     out.Write(body, body_length);
-    if (spec.left)
+    if (directive.left)
         out.Repeat(' ', padding);
 }
 
-DEVICE_LIBC_FUNCTION void put_integer(Output &out, Conversion spec, unsigned long long magnitude,
-                                      bool negative, char conversion) {
+DEVICE_LIBC_FUNCTION void put_integer(Output &out, Conversion directive,
+                                      unsigned long long magnitude, bool negative,
+                                      char conversion) {
     unsigned base = 10;
     if (conversion == 'o')
         base = 8;
@@ -330,35 +331,36 @@ DEVICE_LIBC_FUNCTION void put_integer(Output &out, Conversion spec, unsigned lon
     if (conversion == 'd' || conversion == 'i') {
         if (negative)
             prefix[prefix_length++] = '-';
-        else if (spec.plus)
+        else if (directive.plus)
             prefix[prefix_length++] = '+';
-        else if (spec.space)
+        else if (directive.space)
             prefix[prefix_length++] = ' ';
-    } else if ((spec.alternate && (conversion == 'x' || conversion == 'X') && magnitude != 0) ||
+    } else if ((directive.alternate && (conversion == 'x' || conversion == 'X') &&
+                magnitude != 0) ||
                conversion == 'p') {
         prefix[prefix_length++] = '0';
         prefix[prefix_length++] = conversion == 'X' ? 'X' : 'x';
     }
 
     int zeros = 0;
-    if (spec.precision >= 0) {
-        if (static_cast<size_t>(spec.precision) > length)
-            zeros = spec.precision - static_cast<int>(length);
+    if (directive.precision >= 0) {
+        if (static_cast<size_t>(directive.precision) > length)
+            zeros = directive.precision - static_cast<int>(length);
     } else {
         // Zero is written as one digit unless a precision says otherwise.
         if (length == 0)
             zeros = 1;
-        if (spec.zero && !spec.left) {
-            long long room = static_cast<long long>(spec.width) -
+        if (directive.zero && !directive.left) {
+            long long room = static_cast<long long>(directive.width) -
                              static_cast<long long>(prefix_length) - static_cast<long long>(length);
             if (room > zeros)
                 zeros = static_cast<int>(room);
         }
     }
     // '#' with 'o' makes the first digit a zero.
-    if (conversion == 'o' && spec.alternate && zeros == 0 && (length == 0 || body[0] != '0'))
+    if (conversion == 'o' && directive.alternate && zeros == 0 && (length == 0 || body[0] != '0'))
         zeros = 1;
-    put_padded(out, spec, prefix, prefix_length, zeros, body, length);
+    put_padded(out, directive, prefix, prefix_length, zeros, body, length);
 }
 
 enum class Length { Int, Char, Short, Long, LongLong, Size, Max, Difference };
@@ -429,18 +431,18 @@ DEVICE_LIBC_FUNCTION unsigned long long read_unsigned(va_list *arguments, Length
 
 // Flags, width and precision; '*' takes them from the arguments.
 DEVICE_LIBC_FUNCTION Conversion read_conversion(const char *&p, va_list *arguments) {
-    Conversion spec;
+    Conversion directive;
     for (;; ++p) {
         if (*p == '-')
-            spec.left = true;
+            directive.left = true;
         else if (*p == '+')
-            spec.plus = true;
+            directive.plus = true;
         else if (*p == ' ')
-            spec.space = true;
+            directive.space = true;
         else if (*p == '#')
-            spec.alternate = true;
+            directive.alternate = true;
         else if (*p == '0')
-            spec.zero = true;
+            directive.zero = true;
         else
             break;
     }
@@ -449,24 +451,24 @@ DEVICE_LIBC_FUNCTION Conversion read_conversion(const char *&p, va_list *argumen
         int width = va_arg(*arguments, int);
         // A negative width is the '-' flag and its magnitude.
         if (width < 0) {
-            spec.left = true;
+            directive.left = true;
             width = width == INT_MIN ? INT_MAX : -width;
         }
-        spec.width = width;
+        directive.width = width;
     } else {
-        spec.width = read_count(p);
+        directive.width = read_count(p);
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
             ++p;
             int precision = va_arg(*arguments, int);
-            spec.precision = precision < 0 ? -1 : precision;
+            directive.precision = precision < 0 ? -1 : precision;
         } else {
-            spec.precision = read_count(p);
+            directive.precision = read_count(p);
         }
     }
-    return spec;
+    return directive;
 }
 
 DEVICE_LIBC_FUNCTION int format(char *buffer, size_t size, const char *text, va_list given) {
@@ -480,7 +482,7 @@ DEVICE_LIBC_FUNCTION int format(char *buffer, size_t size, const char *text, va_
             continue;
         }
         const char *start = p++;
-        Conversion spec = read_conversion(p, &arguments);
+        Conversion directive = read_conversion(p, &arguments);
         Length length = read_length(p);
         char conversion = *p;
         if (conversion == '\0') {
@@ -494,7 +496,7 @@ DEVICE_LIBC_FUNCTION int format(char *buffer, size_t size, const char *text, va_
             break;
         case 'c': {
             char c = static_cast<char>(va_arg(arguments, int));
-            put_padded(out, spec, nullptr, 0, 0, &c, 1);
+            put_padded(out, directive, nullptr, 0, 0, &c, 1);
             break;
         }
         case 's': {
@@ -502,10 +504,10 @@ DEVICE_LIBC_FUNCTION int format(char *buffer, size_t size, const char *text, va_
             if (string == nullptr)
                 string = "(null)";
             size_t shown = 0;
-            while ((spec.precision < 0 || shown < static_cast<size_t>(spec.precision)) &&
+            while ((directive.precision < 0 || shown < static_cast<size_t>(directive.precision)) &&
                    string[shown] != '\0')
                 ++shown;
-            put_padded(out, spec, nullptr, 0, 0, string, shown);
+            put_padded(out, directive, nullptr, 0, 0, string, shown);
             break;
         }
         case 'd':
@@ -514,19 +516,19 @@ DEVICE_LIBC_FUNCTION int format(char *buffer, size_t size, const char *text, va_
             // The magnitude of the most negative value does not fit the signed type.
             unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                                      : static_cast<unsigned long long>(value);
-            put_integer(out, spec, magnitude, value < 0, conversion);
+            put_integer(out, directive, magnitude, value < 0, conversion);
             break;
         }
         case 'u':
         case 'o':
         case 'x':
         case 'X':
-            put_integer(out, spec, read_unsigned(&arguments, length), false, conversion);
+            put_integer(out, directive, read_unsigned(&arguments, length), false, conversion);
             break;
         case 'p':
-            spec.precision = -1;
-            put_integer(out, spec, reinterpret_cast<uintptr_t>(va_arg(arguments, void *)), false,
-                        'p');
+            directive.precision = -1;
+            put_integer(out, directive, reinterpret_cast<uintptr_t>(va_arg(arguments, void *)),
+                        false, 'p');
             break;
         default:
             out.Write(start, static_cast<size_t>(p - start));

@@ -19,8 +19,8 @@ OBJECTS = []
 class CFunctions(unittest.TestCase):
     def test_the_runtime_defines_every_function_the_firmware_offers(self):
         loader = importlib.machinery.SourceFileLoader("check_imports", CHECK_IMPORTS)
-        spec = importlib.util.spec_from_loader("check_imports", loader)
-        check_imports = importlib.util.module_from_spec(spec)
+        definition = importlib.util.spec_from_loader("check_imports", loader)
+        check_imports = importlib.util.module_from_spec(definition)
         loader.exec_module(check_imports)
         offered = set(check_imports.C_FUNCTIONS)
         self.assertIn("snprintf", offered)
