@@ -1,5 +1,6 @@
 #include "common/bookmarks_list.h"
 
+#include "common/listing.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
 #include "platform/files.h"
@@ -14,10 +15,6 @@ BookmarksList *BookmarksList::Top = nullptr;
 namespace {
 
 const char kUpName[] = "...";
-
-int CompareNames(const BookmarksList::ItemsList *a, const BookmarksList::ItemsList *b) {
-    return stricmp(a->name, b->name);
-}
 
 } // namespace
 
@@ -90,34 +87,15 @@ int BookmarksList::FindFilesInFolder(const char *folder) {
 
 BookmarksList::ItemsList *BookmarksList::AddItemToList(const char *path, const char *name,
                                                        ItemType type) {
-    size_t path_size = strlen(path) + 1;
-    size_t name_size = strlen(name) + 1;
-    auto *item = static_cast<ItemsList *>(fw_malloc(sizeof(ItemsList) + path_size + name_size));
-    item->next = nullptr;
-    item->type = type;
-    item->path = reinterpret_cast<char *>(item + 1);
-    memcpy(item->path, path, path_size);
-    item->name = item->path + path_size;
-    memcpy(item->name, name, name_size);
-    items.InsertInOrder(item, CompareNames);
-    return item;
+    return AddListed<ItemsList>(items, path, name, type);
 }
 
 void BookmarksList::FreeList() {
-    Items taken = items.TakeAll();
-    while (ItemsList *item = taken.PopFront())
-        fw_free(item);
+    FreeListed(items);
 }
 
 BookmarksList::ItemsList *BookmarksList::FindItemByNS(int *n, ItemType type) {
-    for (ItemsList *item = items.First(); item; item = items.Next(item)) {
-        if (item->type != type)
-            continue;
-        if (*n == 0)
-            return item;
-        --*n;
-    }
-    return nullptr;
+    return FindListed<ItemsList>(items, n, type);
 }
 
 BookmarksList::ItemsList *BookmarksList::FindItemByN(int n) {

@@ -1,5 +1,6 @@
 #include "common/files_list.h"
 
+#include "common/listing.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
 #include "platform/files.h"
@@ -14,10 +15,6 @@ const char FLIST_ROOT_PATH[] = "ROOT";
 namespace {
 
 const char kUpName[] = "...";
-
-int CompareNames(const FLIST *a, const FLIST *b) {
-    return stricmp(a->name, b->name);
-}
 
 } // namespace
 
@@ -72,34 +69,15 @@ int FilesList::FindFiles(const char *folder) {
 }
 
 FLIST *FilesList::AddFileToList(const char *path, const char *name, FILE_TYPES type) {
-    size_t path_size = strlen(path) + 1;
-    size_t name_size = strlen(name) + 1;
-    auto *entry = static_cast<FLIST *>(fw_malloc(sizeof(FLIST) + path_size + name_size));
-    entry->next = nullptr;
-    entry->type = type;
-    entry->path = reinterpret_cast<char *>(entry + 1);
-    memcpy(entry->path, path, path_size);
-    entry->name = entry->path + path_size;
-    memcpy(entry->name, name, name_size);
-    entries.InsertInOrder(entry, CompareNames);
-    return entry;
+    return AddListed<FLIST>(entries, path, name, type);
 }
 
 void FilesList::Free_FLIST() {
-    Entries taken = entries.TakeAll();
-    while (FLIST *entry = taken.PopFront())
-        fw_free(entry);
+    FreeListed(entries);
 }
 
 FLIST *FilesList::FindFileByNS(int *n, FILE_TYPES type) {
-    for (FLIST *entry = entries.First(); entry; entry = entries.Next(entry)) {
-        if (entry->type != type)
-            continue;
-        if (*n == 0)
-            return entry;
-        --*n;
-    }
-    return nullptr;
+    return FindListed<FLIST>(entries, n, type);
 }
 
 FLIST *FilesList::FindFileByN(int n) {
