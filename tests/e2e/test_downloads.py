@@ -27,7 +27,8 @@ class Server:
         with open(self.rules, "w") as f:
             json.dump(rules or {}, f)
         self.process = subprocess.Popen(
-            [sys.executable, SERVER, "--root", folder, "--rules", self.rules],
+            [sys.executable, SERVER, "--root", folder, "--rules", self.rules,
+             "--stop-on-stdin-close"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.port = int(self.process.stdout.readline().split()[1])
 

@@ -57,7 +57,7 @@ class Informer:
         Informer.started += 1
         self.log = os.path.join(folder, "informer-requests-%d.log" % Informer.started)
         self.process = subprocess.Popen(
-            [sys.executable, SERVER, "--log", self.log, *options],
+            [sys.executable, SERVER, "--log", self.log, "--stop-on-stdin-close", *options],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.port = int(self.process.stdout.readline().split()[1])
 

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """A small HTTP/1.1 file server on loopback for end-to-end tests, with per-path misbehaviour.
 
-Usage: http_server.py --root DIR [--rules FILE] [--log FILE] [--port N]
+Usage: http_server.py --root DIR [--rules FILE] [--log FILE] [--port N] [--stop-on-stdin-close]
+
+To serve a folder to the phone at http://127.0.0.1:8080/ until Ctrl-C:
+
+    python3 tests/servers/http_server.py --root DIR --port 8080
 
 It serves the files under DIR with "Range: bytes=N-" support, prints "port N" on its first line
 of output once it listens, and appends every request it gets to the log file as a JSON line
@@ -24,7 +28,8 @@ instead of the plain answer:
   body TEXT          the body instead of a file
   accept_ranges      add "Accept-Ranges: bytes" (default true for files)
 
-Only loopback is ever bound; the server stops on SIGTERM or when its standard input closes.
+Only loopback is ever bound. The server stops on Ctrl-C or SIGTERM and, with
+--stop-on-stdin-close (as the tests start it), when its standard input closes.
 """
 
 import argparse
@@ -37,6 +42,8 @@ import struct
 import sys
 import threading
 import time
+
+import serving
 
 
 class Rules:
@@ -213,23 +220,16 @@ class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", required=True)
     parser.add_argument("--rules")
     parser.add_argument("--log")
     parser.add_argument("--port", type=int, default=0)
+    serving.add_stop_option(parser)
     options = parser.parse_args()
     server = Server(options.port, options.root, Rules(options.rules), options.log)
-    print("port %d" % server.server_address[1], flush=True)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        # Stops when the test that started it closes our standard input or ends.
-        sys.stdin.read()
-    except KeyboardInterrupt:
-        pass
-    server.stopping.set()
-    server.shutdown()
+    serving.serve(server, options, "serving %s" % os.path.abspath(options.root))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,13 @@
 connection, then the connection closes.
 
 Usage: informer_server.py [--answer forecast|empty|long] [--pieces N] [--stall-after N]
-                          [--log FILE] [--port N]
+                          [--log FILE] [--port N] [--stop-on-stdin-close]
+
+To serve forecasts for the weather program until Ctrl-C:
+
+    python3 tests/servers/informer_server.py --port 8081
+
+and, in phonesim, `route 192.0.2.7:80 127.0.0.1:8081` sends the program's requests there.
 
 It prints "port N" on its first line of output once it listens. "GET /xml/ID_1.xml" is answered
 with the forecast document of town ID from the table TOWNS below (a TOWN element with index, the
@@ -18,7 +24,8 @@ any other request, or a town it does not know, gets a "404 Not Found" page.
   --log FILE         append every request, its bytes as they came (Latin-1), as a JSON line
                      {"request": "..."}
 
-Only loopback is ever bound; the server stops when its standard input closes.
+Only loopback is ever bound. The server stops on Ctrl-C or SIGTERM and, with
+--stop-on-stdin-close (as the tests start it), when its standard input closes.
 """
 
 import argparse
@@ -28,6 +35,8 @@ import socketserver
 import sys
 import threading
 import time
+
+import serving
 
 RECEIVE_BUFFER = 16383  # what the weather program keeps of an answer
 
@@ -183,17 +192,10 @@ def main():
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--log")
     parser.add_argument("--port", type=int, default=0)
+    serving.add_stop_option(parser)
     options = parser.parse_args()
     server = Server(options)
-    print("port %d" % server.server_address[1], flush=True)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        sys.stdin.read()
-    except KeyboardInterrupt:
-        pass
-    server.stopping.set()
-    server.shutdown()
+    serving.serve(server, options, "forecasts")
 
 
 if __name__ == "__main__":

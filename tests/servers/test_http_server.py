@@ -19,7 +19,8 @@ class RulesFile(unittest.TestCase):
         os.mkdir(self.www)
         self.rules = os.path.join(self.folder.name, "rules.json")
         self.server = subprocess.Popen(
-            [sys.executable, SERVER, "--root", self.www, "--rules", self.rules],
+            [sys.executable, SERVER, "--root", self.www, "--rules", self.rules,
+             "--stop-on-stdin-close"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.addCleanup(self.stop)
         self.port = int(self.server.stdout.readline().split()[1])

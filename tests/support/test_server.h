@@ -37,8 +37,9 @@ class TestServer {
         posix_spawn_file_actions_addclose(&actions, to_child[1]);
         posix_spawn_file_actions_addclose(&actions, from_child[0]);
         std::string script = std::string(SOURCE_DIR) + "/tests/servers/http_server.py";
-        std::vector<std::string> words = {"python3", script, "--root", folder_,
-                                          "--rules", rules_, "--log",  log_};
+        std::vector<std::string> words = {"python3", script,    "--root",
+                                          folder_,   "--rules", rules_,
+                                          "--log",   log_,      "--stop-on-stdin-close"};
         std::vector<char *> argv;
         for (auto &word : words)
             argv.push_back(word.data());
