@@ -121,6 +121,58 @@ int cut_to_parent(char *path) {
     return 1;
 }
 
+namespace {
+
+bool is_control(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// One name of a path, `length` characters from `name`.
+bool is_plain_name(const char *name, size_t length) {
+    if (length == 0 || (length == 1 && name[0] == '.') ||
+        (length == 2 && name[0] == '.' && name[1] == '.'))
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (is_control(c) || c == '\\' || c == '/' || c == ':')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int is_download_folder(const char *folder) {
+    if (folder == nullptr || folder[0] < '0' || folder[0] > '9' || folder[1] != ':' ||
+        folder[2] != '\\')
+        return 0;
+    const char *name = folder + 3;
+    while (*name) {
+        const char *end = strchr(name, '\\');
+        size_t length = end ? static_cast<size_t>(end - name) : strlen(name);
+        if (!is_plain_name(name, length))
+            return 0;
+        if (end == nullptr)
+            break;
+        name = end + 1;
+    }
+    return 1;
+}
+
+int is_plain_file_name(const char *name) {
+    return name && is_plain_name(name, strlen(name)) ? 1 : 0;
+}
+
+char *download_path(const char *folder, const char *name) {
+    if (!is_download_folder(folder) || !is_plain_file_name(name))
+        return nullptr;
+    size_t a = strlen(folder), b = strlen(name);
+    char *path = static_cast<char *>(fw_malloc(a + b + 1));
+    memcpy(path, folder, a);
+    memcpy(path + a, name, b + 1);
+    return path;
+}
+
 void make_dirs(const char *path) {
     char buffer[256];
     size_t length = strlen(path);

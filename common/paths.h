@@ -18,6 +18,16 @@ unsigned int get_file_size(const char *path);
 // a folder's path (4:\a\b\ or 4:\a\b) its parent's (4:\a\); 1, or 0 (and `path` unchanged)
 // when there is no such backslash, as at the top of a drive (4:\).
 int cut_to_parent(char *path);
+// The rules for where a download may write, the same for a download added now and for one read
+// back from the queue file. A folder is a drive ("N:\\") and folder names, none of them empty,
+// "." or "..", with no control byte and no "/" or ":" after the drive; the backslash after the
+// last name may be left out. A file name is one name: not empty, not "." or "..", no control
+// byte, no "\\", "/" or ":".
+int is_download_folder(const char *folder);
+int is_plain_file_name(const char *name);
+// A new text, `folder` followed by `name`: the file a download of that name in that folder
+// writes; none when either breaks the rules above.
+char *download_path(const char *folder, const char *name);
 // Creates, from left to right, every folder named by a prefix of `path` that ends at a backslash.
 // Only the first 255 characters of the path are looked at.
 void make_dirs(const char *path);

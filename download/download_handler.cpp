@@ -30,6 +30,7 @@ const char QL_Downloaded[] = "Downloaded=";
 namespace {
 
 const char kQueuePath[] = "$pelkan\\List.txt";
+const char kQueueTitle[] = "Pelkan downloads list";
 // The new list is written beside the old one and then put in its place, so that the list on the
 // card is always a whole one.
 const char kQueueTemporaryPath[] = "$pelkan\\List.tmp";
@@ -71,11 +72,6 @@ char *CopyValue(const char *line, int length, const char *key) {
     return value;
 }
 
-void ReplaceText(char **field, char *value) {
-    fw_free(*field);
-    *field = value;
-}
-
 } // namespace
 
 namespace {
@@ -86,7 +82,7 @@ void QueueSave() {
 
 } // namespace
 
-DownloadHandler::DownloadHandler() {
+DownloadHandler::DownloadHandler() : keep_queue_file(0) {
     Top = this;
     save_queue_hook = QueueSave;
     LoadQueue();
@@ -157,6 +153,8 @@ void _save_queue(void *handler, void *) {
 }
 
 void DownloadHandler::SaveQueue() {
+    if (keep_queue_file)
+        return;
     char *area = static_cast<char *>(fw_malloc(kWorkArea));
     Buffer *buffer = new Buffer();
     char *path = getSymbolicPath(kQueuePath);
@@ -165,7 +163,7 @@ void DownloadHandler::SaveQueue() {
     TDate date;
     TTime time;
     fw_get_date_time(&date, &time);
-    WriteLine(buffer, "Pelkan downloads list", nullptr);
+    WriteLine(buffer, kQueueTitle, nullptr);
     snprintf(area, kWorkArea, "%s%02d.%02d.%02d %02d:%02d:%02d\r\n", QL_GeneratedDateTime, date.day,
              date.month, static_cast<int>(date.year), time.hour, time.min, time.sec);
     buffer->Write(area, static_cast<int>(strlen(area)));
@@ -207,6 +205,151 @@ void DownloadHandler::SaveQueue() {
     delete buffer;
 }
 
+namespace {
+
+// The queue file's own name and where a damaged one is kept; the names of the kept copies are
+// tried in turn until one is free.
+const char kQueueName[] = "List.txt";
+const char kKeptQueuePath[] = "$pelkan\\List%s.bad";
+constexpr int kKeptCopies = 100;
+
+enum QUEUE_KEY {
+    KEY_FILE_NAME,
+    KEY_FULL_NAME,
+    KEY_SAVE_TO,
+    KEY_URL,
+    KEY_REFERER,
+    KEY_STATE,
+    KEY_SIZE,
+    KEY_DOWNLOADED,
+    KEY_COUNT,
+};
+
+const char *const kKeys[KEY_COUNT] = {QL_FileName, QL_FullName, QL_SaveTo, QL_URL,
+                                      QL_Referer,  QL_State,    QL_Size,   QL_Downloaded};
+
+// One block of the file as it was read, before it becomes a download: nothing of it reaches a
+// download until the whole block has been checked.
+struct QueueEntry {
+    char *values[KEY_COUNT]; // owned; none for a key the block does not give
+    const char *problem;     // why the block cannot become a download, or none
+};
+
+bool HasControlByte(const char *text, int length) {
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool IsQueueTitle(const char *line, int length) {
+    return length == static_cast<int>(sizeof kQueueTitle - 1) &&
+           memcmp(line, kQueueTitle, sizeof kQueueTitle - 1) == 0;
+}
+
+bool IsBlockTitle(const char *line, int length) {
+    return StartsWith(line, length, QL_Download) && length > 0 && line[length - 1] == ':';
+}
+
+// The rule every loaded download must meet: what "Start", the file opener and the screens need,
+// and a file inside the folder that the block names, by the rules of a download added now.
+const char *EntryProblem(const QueueEntry &entry) {
+    if (entry.problem)
+        return entry.problem;
+    const char *url = entry.values[KEY_URL];
+    if (url == nullptr || url[0] == '\0')
+        return "no URL";
+    if (entry.values[KEY_FILE_NAME] == nullptr || entry.values[KEY_SAVE_TO] == nullptr)
+        return "no file name or folder";
+    char *full_name = download_path(entry.values[KEY_SAVE_TO], entry.values[KEY_FILE_NAME]);
+    if (full_name == nullptr)
+        return "a file name or folder that a download may not write";
+    fw_free(full_name);
+    if (const char *state = entry.values[KEY_STATE]) {
+        // The states are 0 to 6, written as one digit.
+        if (state[0] < '0' || state[0] > '6' || state[1] != '\0')
+            return "an unknown state";
+    }
+    return nullptr;
+}
+
+void FreeEntry(QueueEntry *entry) {
+    for (char *&value : entry->values) {
+        fw_free(value);
+        value = nullptr;
+    }
+    entry->problem = nullptr;
+}
+
+void Trace(const char *format, const char *a, const char *b) {
+    char line[256];
+    snprintf(line, sizeof line, format, a, b);
+    fw_trace_line(line);
+}
+
+// Writes the text of a queue file that could not be read whole beside it, under a name not yet
+// taken; the name written (owned), or none when no copy could be made.
+char *KeepDamagedQueue(const char *text, int length) {
+    for (int n = 0; n < kKeptCopies; ++n) {
+        char suffix[8] = "";
+        if (n > 0)
+            snprintf(suffix, sizeof suffix, "(%d)", n);
+        char pattern[sizeof kKeptQueuePath + sizeof suffix];
+        snprintf(pattern, sizeof pattern, kKeptQueuePath, suffix);
+        char *kept = getSymbolicPath(pattern);
+        if (is_file_exists(kept)) {
+            fw_free(kept);
+            continue;
+        }
+        unsigned int err = 0;
+        int file = fw_open(kept, FILE_BINARY | FILE_CREATE | FILE_TRUNCATE | FILE_ACCESS_WRITE,
+                           FILE_PERMISSION_READ | FILE_PERMISSION_WRITE, &err);
+        if (file == -1) {
+            fw_free(kept);
+            return nullptr;
+        }
+        int written = fw_write(file, text, length, &err);
+        int flushed = fw_flush(file, &err);
+        fw_close(file, &err);
+        if (written == length && flushed == 0)
+            return kept;
+        fw_unlink(kept, &err);
+        fw_free(kept);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void DownloadHandler::AddLoaded(char **values) {
+    Download *d = new Download();
+    // The file keeps the list's order: each block read goes behind the ones before it.
+    head.Remove(d);
+    head.PushBack(d);
+    // The file the download writes is the folder and the name the block gives, by the rule a new
+    // download follows; the block's own "FullName=" is not taken on trust.
+    d->full_name = download_path(values[KEY_SAVE_TO], values[KEY_FILE_NAME]);
+    d->file_name = values[KEY_FILE_NAME];
+    d->save_to = values[KEY_SAVE_TO];
+    d->url = values[KEY_URL];
+    d->referer = values[KEY_REFERER];
+    if (const char *state = values[KEY_STATE])
+        d->state = static_cast<DOWNLOAD_STATE>(state[0] - '0');
+    if (const char *size = values[KEY_SIZE])
+        d->size = static_cast<unsigned int>(strtoul(size, nullptr, 10));
+    if (const char *downloaded = values[KEY_DOWNLOADED])
+        d->downloaded = static_cast<unsigned int>(strtoul(downloaded, nullptr, 10));
+    fw_free(values[KEY_FULL_NAME]);
+    fw_free(values[KEY_STATE]);
+    fw_free(values[KEY_SIZE]);
+    fw_free(values[KEY_DOWNLOADED]);
+    for (int k = 0; k < KEY_COUNT; ++k)
+        values[k] = nullptr;
+}
+
 void DownloadHandler::LoadQueue() {
     char *path = getSymbolicPath(kQueuePath);
     unsigned int err = 0;
@@ -223,48 +366,101 @@ void DownloadHandler::LoadQueue() {
     int file_size = static_cast<int>(stats.size);
     char *text = static_cast<char *>(fw_malloc(static_cast<size_t>(file_size) + 1));
     int count = fw_read(file, text, file_size, &err);
+    fw_close(file, &err);
     if (count < 0)
         count = 0;
     text[count] = '\0';
-    text[file_size] = '\0';
-    char *end = text + count;
 
-    Download *current = nullptr;
-    char *p = text;
-    while (p < end && *p) {
-        char *eol = find_eol(p);
-        int length = static_cast<int>(eol - p);
+    // Lines end with CR LF or with LF alone (a file edited on another computer); a blank line
+    // followed by more text opens the next block. A file that does not read whole, line by line,
+    // as the file this registry writes is "damaged": what can be read of it is loaded, and the
+    // file is kept for the user before any save replaces it.
+    bool damaged = count != file_size;
+    QueueEntry entry = {};
+    bool in_block = false, block_pending = false;
+    int blocks = 0, declared = -1;
+    bool first_line = true;
+    const char *p = text, *end = text + count;
+    auto finish_block = [&] {
+        if (!in_block)
+            return;
+        in_block = false;
+        if (const char *problem = EntryProblem(entry)) {
+            char number[16];
+            snprintf(number, sizeof number, "%d", blocks);
+            Trace("Pelkan: List.txt block %s left out: %s", number, problem);
+            damaged = true;
+            FreeEntry(&entry);
+            return;
+        }
+        AddLoaded(entry.values);
+        entry.problem = nullptr;
+    };
+    while (p < end) {
+        const char *newline =
+            static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *line_end = newline ? newline : end;
+        const char *next = newline ? newline + 1 : end;
+        int length = static_cast<int>(line_end - p);
+        if (length > 0 && p[length - 1] == '\r')
+            --length;
+        if (first_line && !IsQueueTitle(p, length))
+            damaged = true;
+        first_line = false;
         if (length == 0) {
-            p += 2;
+            finish_block();
+            block_pending = true;
+            p = next;
             continue;
         }
-        // Lines before the first blank line belong to no download: they are passed over.
-        if (current) {
-            if (StartsWith(p, length, QL_FileName))
-                ReplaceText(&current->file_name, CopyValue(p, length, QL_FileName));
-            else if (StartsWith(p, length, QL_FullName))
-                ReplaceText(&current->full_name, CopyValue(p, length, QL_FullName));
-            else if (StartsWith(p, length, QL_SaveTo))
-                ReplaceText(&current->save_to, CopyValue(p, length, QL_SaveTo));
-            else if (StartsWith(p, length, QL_URL))
-                ReplaceText(&current->url, CopyValue(p, length, QL_URL));
-            else if (StartsWith(p, length, QL_Referer))
-                ReplaceText(&current->referer, CopyValue(p, length, QL_Referer));
-            else if (StartsWith(p, length, QL_State))
-                current->state = static_cast<DOWNLOAD_STATE>(atoi(p + strlen(QL_State)) & 0xFF);
-            else if (StartsWith(p, length, QL_Size))
-                current->size =
-                    static_cast<unsigned int>(strtoul(p + strlen(QL_Size), nullptr, 10));
-            else if (StartsWith(p, length, QL_Downloaded))
-                current->downloaded =
-                    static_cast<unsigned int>(strtoul(p + strlen(QL_Downloaded), nullptr, 10));
+        if (block_pending) {
+            block_pending = false;
+            in_block = true;
+            ++blocks;
         }
-        p = eol + 2;
-        if (p >= end)
-            break;
-        if (p[0] == '\r' && p[1] == '\n' && p + 2 < end && p[2] != '\0') {
-            current = new Download();
-            p += 2;
+        if (in_block) {
+            int key = 0;
+            while (key < KEY_COUNT && !StartsWith(p, length, kKeys[key]))
+                ++key;
+            if (key == KEY_COUNT) {
+                if (!IsBlockTitle(p, length) && entry.problem == nullptr)
+                    entry.problem = "a line that is no key";
+            } else if (entry.values[key]) {
+                // A block never gives a key twice: a second one is a line that a value broke.
+                entry.problem = "a key given twice";
+            } else if (HasControlByte(p, length)) {
+                entry.problem = "a control byte in a value";
+            } else {
+                entry.values[key] = CopyValue(p, length, kKeys[key]);
+            }
+        } else if (StartsWith(p, length, QL_Total_downloads)) {
+            declared = atoi(p + strlen(QL_Total_downloads));
+        } else if (!StartsWith(p, length, QL_GeneratedDateTime) && !IsQueueTitle(p, length)) {
+            // Lines before the first blank line belong to no download.
+            damaged = true;
+        }
+        p = next;
+    }
+    finish_block();
+    if (count > 0 && declared != blocks)
+        damaged = true;
+
+    if (damaged) {
+        if (char *kept = KeepDamagedQueue(text, count)) {
+            const char *name = kept + strlen(kept);
+            while (name > kept && name[-1] != '\\')
+                --name;
+            Trace("Pelkan: %s could not be read whole; it is kept as %s", kQueueName, name);
+            char message[128];
+            snprintf(message, sizeof message, "Downloads list damaged! Kept as %s", name);
+            fw_show_message(MESSAGE_AS_ERROR, message);
+            fw_free(kept);
+        } else {
+            // With no copy made, the file stays as it is: this run saves nothing over it.
+            keep_queue_file = 1;
+            Trace("Pelkan: %s could not be read whole nor kept; %s is not saved this run",
+                  kQueueName, kQueueName);
+            fw_show_message(MESSAGE_AS_ERROR, "Downloads list damaged! It is not saved");
         }
     }
     fw_free(text);
@@ -276,7 +472,6 @@ void DownloadHandler::LoadQueue() {
             d->state = DOWNLOAD_STOPPED;
     }
     RefreshDownloadsList();
-    fw_close(file, &err);
     fw_free(path);
 }
 

@@ -30,6 +30,13 @@ class DownloadHandler {
 
     // Newest first. The registry lists the downloads; it does not own them.
     Chain<Download, &Download::next_registered> head;
+
+  private:
+    // A download made from a checked block of the queue file, behind the ones before it; it takes
+    // the block's texts over.
+    void AddLoaded(char **values);
+    // Set when a damaged queue file could not be kept beside itself: it is then not replaced.
+    int keep_queue_file;
 };
 
 // Helper-task entry: saves the queue of the registry given, when there is one.

@@ -58,6 +58,9 @@ void fw_get_date_time(TDate *date, TTime *time);
 #define MESSAGE_PLAIN 0
 #define MESSAGE_AS_ERROR 1
 void fw_show_message(int error, const char *text);
+// 0x1F0: adds a line of 8-bit text to the firmware's trace, the record of what programs did that
+// a developer reads afterwards; nothing is shown to the user.
+void fw_trace_line(const char *text);
 
 #ifdef __cplusplus
 }

@@ -66,4 +66,8 @@ void fw_show_message(int error, const char *text) {
                           phone::CharsetToUtf16(text ? text : ""));
 }
 
+void fw_trace_line(const char *text) {
+    CurrentPhone().trace().Add("program", phone::CharsetToUtf8(text ? text : ""));
+}
+
 } // extern "C"

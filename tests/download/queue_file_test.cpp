@@ -81,14 +81,16 @@ TEST_F(QueueFileTest, AFullCardKeepsTheLastWholeList) {
 struct LoadCase {
     const char *name;
     std::string file;
-    // Per loaded download, newest first: file name, URL, referer ("" for none), state, size,
-    // bytes present.
+    // Per loaded download, in the file's order: file name, URL, referer ("" for none), state,
+    // size, bytes present.
     struct Entry {
         const char *file_name, *url, *referer;
         DOWNLOAD_STATE state;
         unsigned size, downloaded;
     };
     std::vector<Entry> entries;
+    // A file that does not read whole is kept beside the new one, and the user is told.
+    bool damaged = false;
 };
 
 class QueueLoadTest : public QueueFileTest, public ::testing::WithParamInterface<LoadCase> {
@@ -96,7 +98,7 @@ class QueueLoadTest : public QueueFileTest, public ::testing::WithParamInterface
     void BeforeStart() override { WriteHostFile(QueuePath(), GetParam().file); }
 };
 
-TEST_P(QueueLoadTest, LoadsEveryBlockInReverseWithRunningOnesStopped) {
+TEST_P(QueueLoadTest, LoadsEveryWholeBlockInOrderWithRunningOnesStopped) {
     const LoadCase &c = GetParam();
     ASSERT_EQ(registry().GetNumOfDownloads(), static_cast<int>(c.entries.size()));
     for (size_t i = 0; i < c.entries.size(); ++i) {
@@ -112,8 +114,22 @@ TEST_P(QueueLoadTest, LoadsEveryBlockInReverseWithRunningOnesStopped) {
         EXPECT_EQ(d->name_given, 0);
         EXPECT_EQ(d->cookie, nullptr);
         EXPECT_EQ(d->request, nullptr);
+        // The file is the folder's and the name's, whatever "FullName=" said or left out.
+        EXPECT_EQ(std::string(d->full_name ? d->full_name : "(none)"),
+                  std::string(d->save_to) + d->file_name);
     }
     EXPECT_EQ(registry().GetDownloadbyN(static_cast<int>(c.entries.size())), nullptr);
+
+    std::string kept = HostFile(4, "ZBin/Pelkan/List.bad");
+    EXPECT_EQ(std::filesystem::exists(kept), c.damaged);
+    if (c.damaged) {
+        EXPECT_EQ(ReadHostFile(kept), c.file);
+        EXPECT_EQ(phone().state().last_message(), "Downloads list damaged! Kept as List.bad");
+        EXPECT_FALSE(phone().trace().Lines("program").empty());
+        // The next save writes the list as loaded; the copy stays.
+        registry().SaveQueue();
+        EXPECT_EQ(ReadHostFile(kept), c.file);
+    }
 }
 
 std::string Block(int n, const char *name, const char *extra, int state) {
@@ -123,21 +139,70 @@ std::string Block(int n, const char *name, const char *extra, int state) {
            "State=" + std::to_string(state) + "\r\nSize=1500\r\nDownloaded=1000\r\n\r\n";
 }
 
+std::string Header(int total) {
+    return "Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\nTotalDownloads=" +
+           std::to_string(total) + "\r\n\r\n";
+}
+
+std::string WithLineFeeds(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+std::string Without(std::string text, const std::string &line) {
+    text.erase(text.find(line), line.size());
+    return text;
+}
+
+const LoadCase::Entry kA = {"a.zip", "http://srv/a.zip", "", DOWNLOAD_STOPPED, 1500, 1000};
+const LoadCase::Entry kD = {"d.zip", "http://srv/d.zip", "", DOWNLOAD_COMPLETED, 1500, 1000};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueueLoadTest,
     ::testing::Values(
         LoadCase{"empty list", "Pelkan downloads list\r\nTotalDownloads=0\r\n\r\n", {}},
-        LoadCase{"two blocks reversed, states restored",
-                 std::string("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
-                             "TotalDownloads=3\r\n\r\n") +
-                     Block(1, "a.zip", "", 4) + Block(2, "b c.zip", "Referer=http://page\r\n", 1) +
-                     Block(3, "d.zip", "", 5),
-                 {{"d.zip", "http://srv/d.zip", "", DOWNLOAD_COMPLETED, 1500, 1000},
-                  {"b c.zip", "http://srv/b c.zip", "http://page", DOWNLOAD_ERROR, 1500, 1000},
-                  {"a.zip", "http://srv/a.zip", "", DOWNLOAD_STOPPED, 1500, 1000}}},
+        LoadCase{
+            "three blocks in order, states restored",
+            Header(3) + Block(1, "a.zip", "", 4) +
+                Block(2, "b c.zip", "Referer=http://page\r\n", 1) + Block(3, "d.zip", "", 5),
+            {kA, {"b c.zip", "http://srv/b c.zip", "http://page", DOWNLOAD_ERROR, 1500, 1000}, kD}},
+        LoadCase{"line feeds alone end lines too",
+                 WithLineFeeds(Header(2) + Block(1, "a.zip", "", 4) + Block(2, "d.zip", "", 5)),
+                 {kA, kD}},
+        LoadCase{"a completed block without its full name opens the folder's file",
+                 Header(1) + Without(Block(1, "d.zip", "", 5),
+                                     "FullName=4:\\ZBin\\Pelkan\\Downloads\\d.zip\r\n"),
+                 {kD}},
         LoadCase{"keys before the first blank line belong to no download",
                  "FileName=stray.zip\r\nURL=http://stray\r\n\r\n" + Block(1, "a.zip", "", 0),
-                 {{"a.zip", "http://srv/a.zip", "", DOWNLOAD_STOPPED, 1500, 1000}}}),
+                 {kA},
+                 true},
+        LoadCase{"a block without its URL is left out",
+                 Header(3) + Block(1, "a.zip", "", 4) +
+                     Without(Block(2, "b.zip", "", 6), "URL=http://srv/b.zip\r\n") +
+                     Block(3, "d.zip", "", 5),
+                 {kA, kD},
+                 true},
+        LoadCase{"blocks with an unknown state, a key twice, a stray line or a control byte",
+                 Header(5) + Block(1, "a.zip", "", 4) + Block(2, "b.zip", "", 9) +
+                     Block(3, "c.zip", "SaveTo=4:\\ZBin\\\r\n", 6) +
+                     Block(4, "e.zip", "Something else\r\n", 6) + Block(5, "f\x01.zip", "", 6),
+                 {kA},
+                 true},
+        LoadCase{"blocks whose file would leave their folder",
+                 Header(5) + Block(1, "..", "", 6) + Block(2, "sub\\x.zip", "", 6) +
+                     Block(3, "4:x.zip", "", 6) + Block(4, "d.zip", "", 5) +
+                     "Download 5:\r\nFileName=e.zip\r\nSaveTo=4:\\ZBin\\..\\\r\n"
+                     "URL=http://srv/e.zip\r\n\r\n",
+                 {kD},
+                 true},
+        LoadCase{"a file cut short", Header(3) + Block(1, "a.zip", "", 4), {kA}, true},
+        LoadCase{"not a queue file",
+                 "\x7f"
+                 "ELF\x01\x01\x01\r\n\r\nxyz",
+                 {},
+                 true}),
     [](const ::testing::TestParamInfo<LoadCase> &param) {
         std::string name = param.param.name;
         for (char &ch : name)
@@ -145,5 +210,39 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+class QueueRestartTest : public QueueFileTest {
+  protected:
+    void Restart() {
+        pelkan::daemon->Close();
+        kernel().RunUntilIdle();
+        ASSERT_EQ(pelkan::daemon, nullptr);
+        pelkan::daemon = new pelkan::PelkanDaemon();
+        pelkan::daemon->Create();
+        kernel().RunUntilIdle();
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (Download *d = registry().head.First(); d; d = registry().head.Next(d))
+            names.push_back(d->file_name);
+        return names;
+    }
+};
+
+TEST_F(QueueRestartTest, TheListKeepsItsOrderOverRestarts) {
+    Add("alpha", "http://srv/alpha", DOWNLOAD_STOPPED, 1, 0);
+    Add("beta", "http://srv/beta", DOWNLOAD_STOPPED, 1, 0);
+    Add("gamma", "http://srv/gamma", DOWNLOAD_STOPPED, 1, 0);
+    const std::vector<std::string> order = {"gamma", "beta", "alpha"};
+    ASSERT_EQ(Names(), order);
+    std::string file = Saved();
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        Restart();
+        EXPECT_EQ(Names(), order);
+        EXPECT_EQ(Saved(), file);
+    }
+    EXPECT_FALSE(std::filesystem::exists(HostFile(4, "ZBin/Pelkan/List.bad")));
+}
 
 } // namespace
