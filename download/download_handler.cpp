@@ -36,11 +36,33 @@ const char kQueueTitle[] = "Pelkan downloads list";
 const char kQueueTemporaryPath[] = "$pelkan\\List.tmp";
 constexpr int kWorkArea = 1024;
 
-// Appends key and value and the line end; values go in whole, however long.
-void WriteLine(Buffer *buffer, const char *key, const char *value) {
+// What a control byte in a value becomes: the queue file holds one value a line, so no value may
+// hold a line end or any other control byte, whatever the download was given.
+enum VALUE_KIND {
+    VALUE_URL,  // "%0D": the same URL, its escape decoded again when it is requested
+    VALUE_PATH, // "_", as in a file name made from a server's text
+};
+
+// Appends key, value and the line end; values go in whole, however long.
+void WriteLine(Buffer *buffer, const char *key, const char *value, VALUE_KIND kind = VALUE_PATH) {
     buffer->Write(key, static_cast<int>(strlen(key)));
-    if (value)
-        buffer->Write(value, static_cast<int>(strlen(value)));
+    const char *run = value;
+    for (const char *p = value; p && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != 0x7F)
+            continue;
+        buffer->Write(run, static_cast<int>(p - run));
+        if (kind == VALUE_URL) {
+            static const char kHex[] = "0123456789ABCDEF";
+            char escape[3] = {'%', kHex[c >> 4], kHex[c & 0xF]};
+            buffer->Write(escape, 3);
+        } else {
+            buffer->Write("_", 1);
+        }
+        run = p + 1;
+    }
+    if (run)
+        buffer->Write(run, static_cast<int>(strlen(run)));
     buffer->Write("\r\n", 2);
 }
 
@@ -176,9 +198,9 @@ void DownloadHandler::SaveQueue() {
         WriteLine(buffer, QL_FileName, d->file_name);
         WriteLine(buffer, QL_FullName, d->full_name);
         WriteLine(buffer, QL_SaveTo, d->save_to);
-        WriteLine(buffer, QL_URL, d->url);
+        WriteLine(buffer, QL_URL, d->url, VALUE_URL);
         if (d->referer)
-            WriteLine(buffer, QL_Referer, d->referer);
+            WriteLine(buffer, QL_Referer, d->referer, VALUE_URL);
         WriteNumberLine(buffer, area, QL_State, d->state, NUMBER_SIGNED);
         WriteNumberLine(buffer, area, QL_Size, d->size, NUMBER_UNSIGNED);
         WriteNumberLine(buffer, area, QL_Downloaded, d->downloaded, NUMBER_UNSIGNED);

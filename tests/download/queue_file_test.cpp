@@ -1,5 +1,6 @@
 // The queue file: what a save writes and what a load makes of it.
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_server.h"
 
 #include <string>
 
@@ -76,6 +77,86 @@ TEST_F(QueueFileTest, AFullCardKeepsTheLastWholeList) {
     phone().files().SetQuota(4, std::nullopt);
     EXPECT_EQ(Undated(ReadHostFile(QueuePath())), before);
     EXPECT_FALSE(std::filesystem::exists(HostFile(4, "ZBin/Pelkan/List.tmp")));
+}
+
+// The lines of a queue file, without their line ends.
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// Lines a value could add to the file, were its line ends written as they are.
+const char kPlanted[] = "\r\nSaveTo=4:\\ZBin\\\r\nFullName=4:\\ZBin\\Pelkan.elf\r\n\n\t\x7f";
+
+TEST_F(QueueFileTest, NoValueWritesAControlByteAndTheListLoadsBackTheSame) {
+    std::string planted = kPlanted;
+    // A file name holds no separator: what it plants is another URL.
+    std::string name_planted = "\r\nURL=evil\r\n\n\t\x7f";
+    Download *d = Add(("x" + name_planted + ".bin").c_str(), ("http://srv/x" + planted).c_str(),
+                      DOWNLOAD_STOPPED, 0, 0, ("http://page/" + planted).c_str());
+    fw_free(d->save_to);
+    d->save_to = Text("4:\\ZBin\\Pelkan\\Downloads\\" + name_planted + "\\");
+    std::string saved = Saved();
+    for (char c : saved)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n');
+    auto lines = Lines(saved);
+    ASSERT_EQ(lines.size(), 14u) << saved;
+    EXPECT_EQ(lines[8], "URL=http://srv/x%0D%0ASaveTo=4:\\ZBin\\%0D%0AFullName=4:\\ZBin\\Pelkan.elf"
+                        "%0D%0A%0A%09%7F");
+    EXPECT_EQ(lines[5], "FileName=x__URL=evil_____.bin");
+    EXPECT_EQ(lines[7], "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\__URL=evil_____\\");
+
+    // Loaded again, the download writes inside its own folder, and saves as it was loaded, with
+    // its file where folder and name put it.
+    DownloadHandler::Top->DeleteDownload(d);
+    delete d;
+    kernel().RunUntilIdle();
+    WriteHostFile(QueuePath(), saved);
+    registry().LoadQueue();
+    ASSERT_EQ(registry().GetNumOfDownloads(), 1);
+    Download *loaded = registry().GetDownloadbyN(0);
+    std::string file =
+        "FullName=4:\\ZBin\\Pelkan\\Downloads\\__URL=evil_____\\x__URL=evil_____.bin";
+    EXPECT_EQ(std::string("FullName=") + loaded->full_name, file);
+    std::string resaved = saved;
+    resaved.replace(resaved.find(lines[6]), lines[6].size(), file);
+    EXPECT_EQ(Saved(), resaved);
+}
+
+class QueueRedirectTest : public QueueFileTest {
+  protected:
+    QueueRedirectTest() : www_(root() + "/www") {
+        std::filesystem::create_directories(www_);
+        server_ = std::make_unique<testing_support::TestServer>(www_);
+    }
+    std::string www_;
+    std::unique_ptr<testing_support::TestServer> server_;
+};
+
+TEST_F(QueueRedirectTest, ARedirectsLineEndsAddNoLinesToTheList) {
+    // An absolute Location becomes the download's URL, decoded.
+    std::string location =
+        server_->Url("/x.bin%0d%0aSaveTo=4:%5cZBin%5c%0d%0aFullName=4:%5cZBin%5cPelkan.elf");
+    server_->SetRules(R"({"/go": {"status": 302, "location": ")" + location + R"("}})");
+    Download *d = StartDownload(server_->Url("/go"));
+    ASSERT_TRUE(RunUntilEnded(d));
+    std::string saved = Saved();
+    int folders = 0, files = 0;
+    for (const std::string &line : Lines(saved)) {
+        folders += line.rfind("SaveTo=", 0) == 0;
+        files += line.rfind("FullName=", 0) == 0;
+        EXPECT_NE(line.rfind("FullName=4:\\ZBin\\Pelkan.elf", 0), 0u) << line;
+    }
+    EXPECT_EQ(folders, 1) << saved;
+    EXPECT_EQ(files, 1) << saved;
+    EXPECT_FALSE(std::filesystem::exists(HostFile(4, "ZBin/Pelkan.elf")));
 }
 
 struct LoadCase {
