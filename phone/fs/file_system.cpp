@@ -1,8 +1,8 @@
 #include "phone/fs/file_system.h"
 
-#include "phone/fs/host_folders.h"
+#include "phone/fs/path_resolution.h"
+#include "phone/fs/write_behind.h"
 
-#include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
 
@@ -27,7 +27,6 @@ namespace phone {
 
 namespace {
 
-constexpr int kDriveCount = 10;
 constexpr uint64_t kLargestFreeSpace = 0x7FFFFFFF;
 
 void Report(unsigned *err, unsigned code) {
@@ -67,54 +66,6 @@ unsigned ErrorOfHost(int host_error) {
     }
 }
 
-bool ValidDrive(int drive) {
-    return drive >= 0 && drive < kDriveCount;
-}
-
-// A phone path taken apart: the drive and the components as host names (UTF-8), in the case
-// the caller gave.
-struct PhonePath {
-    int drive = -1;
-    std::vector<std::string> components;
-};
-
-std::optional<PhonePath> ParsePath(const std::string &path) {
-    if (path.size() < 3 || path[0] < '0' || path[0] > '9' || path[1] != ':' || path[2] != '\\')
-        return std::nullopt;
-    PhonePath parsed;
-    parsed.drive = path[0] - '0';
-    parsed.components.reserve(8);
-    const char *at = path.data() + 3;
-    const char *end = path.data() + path.size();
-    while (at < end) {
-        const char *stop = static_cast<const char *>(std::memchr(at, '\\', end - at));
-        if (stop == nullptr)
-            stop = end;
-        std::string_view component(at, static_cast<size_t>(stop - at));
-        at = stop + 1;
-        if (component.empty() || component == ".")
-            continue;
-        if (component == "..")
-            return std::nullopt;
-        // Names are mostly plain ASCII, the same in both sets.
-        bool ascii = std::all_of(component.begin(), component.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        std::string host = ascii ? std::string(component) : CharsetToUtf8(std::string(component));
-        // A host separator inside a component would let one phone name reach another folder.
-        if (host.find('/') != std::string::npos)
-            return std::nullopt;
-        parsed.components.push_back(std::move(host));
-    }
-    return parsed;
-}
-
-std::u16string Folded(const std::u16string &text) {
-    std::u16string folded = text;
-    for (auto &character : folded)
-        character = static_cast<char16_t>(FoldCase(character));
-    return folded;
-}
-
 // The phone's spelling of a host name, or nothing when the 8-bit set cannot hold it, or when
 // it could not be named in a phone path or a search entry.
 std::optional<std::string> PhoneNameOf(const std::string &host_name) {
@@ -152,74 +103,13 @@ bool MatchesPattern(const std::u16string &pattern, const std::u16string &name) {
     return p == pattern.size();
 }
 
-std::vector<std::string> ListFolder(const std::string &folder) {
-    std::vector<std::string> names;
-    DIR *listing = opendir(folder.c_str());
-    if (listing == nullptr)
-        return names;
-    while (dirent *entry = readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    closedir(listing);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string RealPath(const std::string &path) {
-    char *resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
-}
-
-bool Inside(const std::string &real, const std::string &real_drive) {
-    if (real == real_drive)
-        return true;
-    if (real_drive == "/")
-        return true;
-    return real.size() > real_drive.size() && real.compare(0, real_drive.size(), real_drive) == 0 &&
-           real[real_drive.size()] == '/';
-}
-
-// A phone path matched against the host: where it is, and how much of it exists.
-struct Resolved {
-    int drive = -1;
-    std::string host;         // the entry, in the host's spelling where it exists
-    size_t parent_length = 0; // of the start of `host` that names the folder holding it
-    std::string given_name;   // the last component as the caller spelt it
-    bool exists = false;      // every component was found
-    bool parent_exists = false;
-    bool is_root = false;
-    EntryKind kind = EntryKind::Unknown; // of the entry (links followed) when it exists
-    // The memo's listing of the folder that holds the entry, when the walk to it passed no link;
-    // good until the service that asked returns.
-    HostFolders::Folder *listing = nullptr;
-};
-
 struct OpenFile {
-    int descriptor = -1;
     int drive = -1;
     unsigned access = FILE_ACCESS_READ;
     std::string host;
-    // Written by the program, not yet handed to the host: a download writes a few kilobytes per
-    // event, the host gets them in large writes.
-    std::vector<char> pending;
-    // How much the handle holds back before it writes; grows while the program keeps writing.
-    size_t behind = 0;
-    // The host's error for held-back bytes it refused, which were reported written when they
-    // were taken: the next write, flush or close of the handle says so.
-    int deferred_error = 0;
+    HeldWrites::Handle held; // with the host descriptor
+    int descriptor() const { return held.descriptor; }
 };
-
-// What a handle holds back before it writes to the host: at first, and at most. A file written
-// block after block gets a larger share, so the host is asked less often; all handles together
-// stay within a budget. Writes of the first size or more go to the host at once.
-constexpr size_t kWriteBehind = 64 * 1024;
-constexpr size_t kLargestWriteBehind = 1024 * 1024;
-constexpr size_t kWriteBehindBudget = 4 * 1024 * 1024;
 
 struct FoundEntry {
     std::string name; // phone spelling
@@ -248,351 +138,74 @@ std::string Hex(unsigned value) {
 } // namespace
 
 struct FileSystem::Impl {
-    explicit Impl(const Kernel &running) : kernel(running) {}
+    Impl(const Kernel &running, const std::string &root) : resolver(running, root, states) {}
 
-    const Kernel &kernel;
-    std::string root;
     std::array<DriveState, kDriveCount> states{};
+    PathResolver resolver;
     std::array<std::optional<uint64_t>, kDriveCount> quotas{};
     // Bytes in the drive's files, kept only while a quota is set: measured once, then advanced
     // by each write, and measured again after anything that can shrink it.
     std::array<uint64_t, kDriveCount> used{};
     std::array<bool, kDriveCount> used_stale{};
     std::vector<std::optional<OpenFile>> handles;
+    HeldWrites behind;
     // Searches by the pointer handed out in DIR_ENTRY::handle. A program may pass an entry it
     // never started, whose handle is whatever was on its stack, so a handle is only trusted when
     // it is found here.
     std::unordered_map<void *, std::unique_ptr<Search>> searches;
 
-    // Each drive's folder on the host.
-    std::array<std::string, kDriveCount> drive_folders;
-    const std::string &DriveFolder(int drive) const { return drive_folders[drive]; }
-
-    // The drive's folder, made when missing; empty when the drive is absent or cannot be made.
-    std::string EnsureDrive(int drive) {
-        if (!ValidDrive(drive) || states[drive] == DriveState::Absent)
-            return {};
-        std::string folder = DriveFolder(drive);
-        struct stat status;
-        if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            return folder;
-        std::error_code failure;
-        std::filesystem::create_directories(folder, failure);
-        if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return {};
-        return folder;
-    }
-
-    // The memo of lookups, and the rest of the kernel it was begun after.
-    HostFolders folders;
-    uint64_t folders_rest = 0;
-    // Enough for the folders a busy phone walks; past it everything is found again.
-    static constexpr size_t kMostFolders = 512;
-    // The drives' real paths, found once per memo, to tell links that leave a drive.
-    std::array<std::string, kDriveCount> real_drives;
-
-    // Called first by every service that looks a name up. What the memo holds is taken as true
-    // only while the phone is busy, in the work the kernel runs between two of its rests: a call
-    // from outside that work (a test, a script command), or the first one after the phone
-    // waited, looks at the host afresh. So a change made behind the phone's back while it waited
-    // or between its runs, when a test or a person at the host changes a card, is seen by the
-    // next lookup.
-    void BeginCall() {
-        uint64_t rest = kernel.rests();
-        if (kernel.InJob() && rest == folders_rest && folders.size() <= kMostFolders)
-            return;
-        ForgetLookups();
-        folders_rest = rest;
-    }
-
-    // Grows with every change of what a lookup may answer (see LookupGeneration).
-    uint64_t generation = 1;
-
-    // The one place where what the memo holds is dropped whole.
-    void ForgetLookups() {
-        ++generation;
-        folders.Forget();
-        for (auto &real : real_drives)
-            real.clear();
-    }
-
-    enum class Change { Created, Removed };
-    // Every change the phone makes to the names on a drive comes here: the memo takes it in when
-    // it holds the folder of the name (reached without a link, since a folder behind a link may
-    // also be remembered under its own path), and forgets everything otherwise.
-    void ChangedByPhone(const Resolved &entry, Change change, EntryKind kind = EntryKind::Unknown) {
-        ++generation;
-        if (entry.listing == nullptr) {
-            ForgetLookups();
-            return;
-        }
-        std::string name = entry.host.substr(entry.parent_length + 1);
-        if (change == Change::Created)
-            HostFolders::Added(*entry.listing, name, kind);
-        else
-            folders.Removed(*entry.listing, name);
-    }
-
-    // The entry that `name` means in the host folder `folder`, asked of the host: the exact
-    // spelling when it is there, else the first one (in byte order) that differs only in
-    // letter case.
-    static std::optional<std::pair<std::string, EntryKind>> FindOnHost(const std::string &folder,
-                                                                       std::string_view name) {
-        struct stat status;
-        std::string exact = folder + "/";
-        exact += name;
-        if (lstat(exact.c_str(), &status) == 0)
-            return std::make_pair(std::string(name), KindOfMode(status.st_mode));
-        std::u16string wanted = Folded(Utf8ToUtf16(std::string(name)));
-        for (const auto &candidate : ListFolder(folder))
-            if (Folded(Utf8ToUtf16(candidate)) == wanted &&
-                lstat((folder + "/" + candidate).c_str(), &status) == 0)
-                return std::make_pair(candidate, KindOfMode(status.st_mode));
-        return std::nullopt;
-    }
-
-    // Where a walk down a phone path has got to.
-    struct Walk {
-        int drive = -1;
-        std::string host; // in the host's spelling as far as it was found
-        const std::string *real_drive = nullptr;
-        // The memo's listing of `host` while it is a folder reached without a link.
-        HostFolders::Folder *listed = nullptr;
-        EntryKind kind = EntryKind::Folder;
-        bool found = true;
-    };
-
-    // A walk at the drive's own folder; none when the drive is absent or has no folder.
-    std::optional<Walk> StartWalk(int drive) {
-        if (!ValidDrive(drive) || states[drive] == DriveState::Absent)
-            return std::nullopt;
-        const std::string &folder = drive_folders[drive];
-        // A drive folder that can be listed is there; any other is made when missing.
-        HostFolders::Folder *listed = folders.Top(drive, folder);
-        if (listed == nullptr) {
-            if (EnsureDrive(drive).empty())
-                return std::nullopt;
-            listed = folders.Top(drive, folder);
-        }
-        if (real_drives[drive].empty())
-            real_drives[drive] = RealPath(folder);
-        if (real_drives[drive].empty())
-            return std::nullopt;
-        Walk walk;
-        walk.drive = drive;
-        walk.host = folder;
-        walk.listed = listed;
-        walk.real_drive = &real_drives[drive];
-        return walk;
-    }
-
-    // The walk one component further (the last one is only looked up, not listed); false when
-    // the path leaves the drive.
-    bool Step(Walk &walk, std::string_view component, bool last) {
-        walk.host += '/';
-        if (!walk.found || walk.kind != EntryKind::Folder) {
-            walk.found = false;
-            walk.host += component;
-            return true;
-        }
-        if (HostFolders::Folder *listed = walk.listed) {
-            HostFolders::Named *entry = folders.Find(*listed, component);
-            walk.listed = nullptr;
-            if (entry != nullptr) {
-                walk.host += entry->first;
-                if (entry->second.kind == EntryKind::Unknown) {
-                    struct stat status;
-                    if (lstat(walk.host.c_str(), &status) == 0)
-                        entry->second.kind = KindOfMode(status.st_mode);
-                }
-                walk.kind = entry->second.kind;
-                if (walk.kind == EntryKind::Folder && !last)
-                    walk.listed = folders.Enter(*entry, walk.host);
-            }
-            walk.found = entry != nullptr && walk.kind != EntryKind::Unknown;
-        } else {
-            std::string folder = walk.host;
-            folder.pop_back();
-            auto entry = FindOnHost(folder, component);
-            if (entry) {
-                walk.host += entry->first;
-                walk.kind = entry->second;
-            }
-            walk.found = entry.has_value();
-        }
-        if (!walk.found) {
-            if (walk.host.back() == '/')
-                walk.host += component;
-            return true;
-        }
-        if (walk.kind == EntryKind::Link) {
-            // A dangling link is refused too: creating through it would write wherever it
-            // points.
-            std::string real = RealPath(walk.host);
-            struct stat status;
-            if (real.empty() || !Inside(real, *walk.real_drive) || stat(real.c_str(), &status) != 0)
-                return false;
-            walk.kind = KindOfMode(status.st_mode);
-            // Past a link the host paths name other folders than the ones remembered, and the
-            // link may come to point elsewhere: what lies behind it is asked of the host.
-            walk.listed = nullptr;
-        }
-        return true;
-    }
-
-    // The entry `walk` has reached the folder of, through its last component `name`.
-    bool Finish(Walk &walk, std::string_view name, Resolved &result) {
-        result.drive = walk.drive;
-        result.parent_length = walk.host.size();
-        result.given_name.assign(name);
-        result.parent_exists = walk.found && walk.kind == EntryKind::Folder;
-        result.listing = result.parent_exists ? walk.listed : nullptr;
-        result.is_root = false;
-        if (!Step(walk, name, true))
-            return false;
-        // Swapped, so that both keep their room for the next lookup.
-        result.host.swap(walk.host);
-        result.exists = walk.found;
-        result.kind = walk.found ? walk.kind : EntryKind::Unknown;
-        return true;
-    }
-
-    // Nothing when the drive is absent or the path leaves the drive.
-    std::optional<Resolved> Resolve(const PhonePath &path) {
-        auto walk = StartWalk(path.drive);
-        if (!walk)
-            return std::nullopt;
-        Resolved result;
-        if (path.components.empty()) {
-            result.drive = path.drive;
-            result.host = std::move(walk->host);
-            result.parent_length = result.host.size();
-            result.is_root = true;
-            result.parent_exists = true;
-            result.exists = true;
-            result.kind = EntryKind::Folder;
-            return result;
-        }
-        for (size_t i = 0; i + 1 < path.components.size(); ++i)
-            if (!Step(*walk, path.components[i], false))
-                return std::nullopt;
-        if (!Finish(*walk, path.components.back(), result))
-            return std::nullopt;
-        return result;
-    }
-
-    // The walk to the folder part `folder` of a phone path (up to and with its last backslash);
-    // false when there is none.
-    bool WalkToFolder(std::string_view folder, Walk &walk) {
-        if (const HostFolders::Place *place = folders.Walked(folder)) {
-            walk.drive = folder[0] - '0';
-            walk.host.assign(place->host);
-            walk.real_drive = &real_drives[walk.drive];
-            walk.listed = place->folder;
-            walk.kind = EntryKind::Folder;
-            walk.found = true;
-            return true;
-        }
-        auto parsed = ParsePath(std::string(folder));
-        if (!parsed)
-            return false;
-        auto started = StartWalk(parsed->drive);
-        if (!started)
-            return false;
-        walk = std::move(*started);
-        for (const auto &component : parsed->components)
-            if (!Step(walk, component, false))
-                return false;
-        if (walk.found && walk.kind == EntryKind::Folder && walk.listed != nullptr)
-            folders.RememberWalk(folder, walk.host, walk.listed);
-        return true;
-    }
-    // Kept from lookup to lookup for the room their texts have grown.
-    Walk walk_;
-    Resolved answer_;
-
-    // The entry a phone path names, good until the next lookup; none when the path is
-    // malformed, the drive absent or the path leaves the drive.
-    const Resolved *Resolve(const std::string &phone_path) {
-        // A program asks for names in the same few folders again and again: a plain last name
-        // is looked up in the walk to its folder, which is remembered. Anything else ("." or
-        // "..", letters the host spells otherwise, a drive's root) goes the whole way.
-        size_t end = phone_path.size();
-        while (end > 3 && phone_path[end - 1] == '\\')
-            --end;
-        size_t split = end > 3 ? phone_path.rfind('\\', end - 1) : std::string::npos;
-        std::string_view name;
-        if (split != std::string::npos && split >= 2)
-            name = std::string_view(phone_path).substr(split + 1, end - split - 1);
-        bool plain = !name.empty() && name != "." && name != ".." &&
-                     std::all_of(name.begin(), name.end(), [](char c) {
-                         return static_cast<unsigned char>(c) < 0x80 && c != '/';
-                     });
-        if (!plain) {
-            auto parsed = ParsePath(phone_path);
-            if (!parsed)
-                return nullptr;
-            auto whole = Resolve(*parsed);
-            if (!whole)
-                return nullptr;
-            answer_ = std::move(*whole);
-            return &answer_;
-        }
-        if (!WalkToFolder(std::string_view(phone_path).substr(0, split + 1), walk_))
-            return nullptr;
-        if (!Finish(walk_, name, answer_))
-            return nullptr;
-        return &answer_;
-    }
-
-    size_t dirty_handles = 0;
-    size_t behind_total = 0; // the hold-back shares of every open handle together
-
-    // Hands what the handle holds back to the host. A refusal is kept for the handle's next
-    // write, flush or close, whoever asked for the bytes to go.
-    void WritePending(OpenFile &file) {
-        if (file.pending.empty())
-            return;
-        size_t done = 0;
-        int error = 0;
-        while (done < file.pending.size()) {
-            ssize_t count =
-                ::write(file.descriptor, file.pending.data() + done, file.pending.size() - done);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                error = count < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += static_cast<size_t>(count);
-        }
-        file.pending.clear();
-        --dirty_handles;
-        if (error != 0 && file.deferred_error == 0)
-            file.deferred_error = error;
-    }
-    // What is held back goes to the host; the host's error for it or for anything held back
-    // before, which is then reported, or 0.
-    int WriteOutPending(OpenFile &file) {
-        WritePending(file);
-        int error = file.deferred_error;
-        file.deferred_error = 0;
-        return error;
-    }
     // Before anything that looks at files by name: what is held back goes to the host first.
     void WriteAllPending() {
-        if (dirty_handles == 0)
+        if (!behind.AnyHeld())
             return;
         for (auto &handle : handles)
-            if (handle && !handle->pending.empty())
-                WritePending(*handle);
+            if (handle)
+                behind.WriteOut(handle->held);
     }
     void WritePendingFor(const std::string &host) {
-        if (dirty_handles == 0)
+        if (!behind.AnyHeld())
             return;
         for (auto &handle : handles)
-            if (handle && !handle->pending.empty() && handle->host == host)
-                WritePending(*handle);
+            if (handle && handle->host == host)
+                behind.WriteOut(handle->held);
+    }
+
+    // What every service that takes a name does first: the memo is made fit to trust, the host
+    // gets what is held back (so that it shows every file whole), and the name is looked up.
+    // Good until the next lookup; none as for PathResolver::Resolve.
+    const Resolved *LookUp(const std::string &phone_path) {
+        resolver.BeginCall();
+        WriteAllPending();
+        return resolver.Resolve(phone_path);
+    }
+
+    // What a service on a handle needs of it.
+    enum class Use {
+        Any,      // the handle is open
+        Position, // and its drive is there
+        Read,     // and it was opened for reading
+        Write,    // or for writing, on a drive that takes writes
+    };
+    // The open file of `handle` fit for `use`; none, with the error reported, otherwise.
+    OpenFile *Usable(int handle, Use use, unsigned *err) {
+        OpenFile *file = File(handle);
+        if (file == nullptr || (use == Use::Read && file->access == FILE_ACCESS_WRITE) ||
+            (use == Use::Write && file->access == FILE_ACCESS_READ)) {
+            Fail(err, FILE_ERROR_BAD_HANDLE);
+            return nullptr;
+        }
+        if (use == Use::Any)
+            return file;
+        DriveState state = states[file->drive];
+        if (state == DriveState::Absent) {
+            Fail(err, FILE_ERROR_NOT_FOUND);
+            return nullptr;
+        }
+        if (use == Use::Write && state == DriveState::ReadOnly) {
+            Fail(err, FILE_ERROR_DENIED);
+            return nullptr;
+        }
+        return file;
     }
 
     OpenFile *File(int handle) {
@@ -604,10 +217,10 @@ struct FileSystem::Impl {
     int AddHandle(OpenFile file) {
         for (size_t i = 0; i < handles.size(); ++i)
             if (!handles[i]) {
-                handles[i] = file;
+                handles[i] = std::move(file);
                 return static_cast<int>(i);
             }
-        handles.push_back(file);
+        handles.push_back(std::move(file));
         return static_cast<int>(handles.size() - 1);
     }
 
@@ -618,7 +231,7 @@ struct FileSystem::Impl {
 
     uint64_t Used(int drive) {
         if (used_stale[drive]) {
-            used[drive] = Measure(DriveFolder(drive));
+            used[drive] = Measure(resolver.DriveFolder(drive));
             used_stale[drive] = false;
         }
         return used[drive];
@@ -662,10 +275,7 @@ struct FileSystem::Impl {
 };
 
 FileSystem::FileSystem(std::string root, Trace &trace, const Kernel &kernel)
-    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>(kernel)) {
-    impl_->root = root_;
-    for (int drive = 0; drive < kDriveCount; ++drive)
-        impl_->drive_folders[drive] = root_ + "/" + std::to_string(drive);
+    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>(kernel, root_)) {
     impl_->states.fill(DriveState::Absent);
     impl_->states[0] = DriveState::Present;
     impl_->states[4] = DriveState::Present;
@@ -676,13 +286,13 @@ FileSystem::~FileSystem() {
     impl_->WriteAllPending();
     for (auto &file : impl_->handles)
         if (file)
-            ::close(file->descriptor);
+            ::close(file->descriptor());
 }
 
 void FileSystem::SetDriveState(int drive, DriveState state) {
     impl_->WriteAllPending();
     // A card taken out may come back with anything on it.
-    impl_->ForgetLookups();
+    impl_->resolver.ForgetLookups();
     if (ValidDrive(drive))
         impl_->states[drive] = state;
 }
@@ -700,16 +310,16 @@ void FileSystem::SetQuota(int drive, std::optional<uint64_t> bytes) {
 }
 
 std::string FileSystem::HostPath(const std::string &phone_path) const {
-    impl_->BeginCall();
-    auto resolved = impl_->Resolve(phone_path);
+    impl_->resolver.BeginCall();
+    auto resolved = impl_->resolver.Resolve(phone_path);
     std::string host = resolved ? resolved->host : std::string();
     impl_->WritePendingFor(host);
     return host;
 }
 
 uint64_t FileSystem::LookupGeneration() const {
-    impl_->BeginCall();
-    return impl_->generation;
+    impl_->resolver.BeginCall();
+    return impl_->resolver.generation();
 }
 
 bool FileSystem::OpenForWriting(const std::string &host_path) const {
@@ -720,9 +330,7 @@ bool FileSystem::OpenForWriting(const std::string &host_path) const {
 }
 
 int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    auto resolved = impl_->Resolve(path);
+    const Resolved *resolved = impl_->LookUp(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
     unsigned access = flags & FILE_ACCESS_MASK;
@@ -755,31 +363,31 @@ int FileSystem::Open(const std::string &path, unsigned flags, unsigned *err) {
     // Measured again only while a quota is set, so an empty file truncated costs nothing else.
     if (host_flags & O_TRUNC)
         impl_->MarkUsageStale(resolved->drive);
-    int handle =
-        impl_->AddHandle({descriptor, resolved->drive, access, resolved->host, {}, kWriteBehind});
-    impl_->behind_total += kWriteBehind;
+    OpenFile opened{resolved->drive, access, resolved->host, {}};
+    opened.held.descriptor = descriptor;
+    impl_->behind.Opened(opened.held);
+    int handle = impl_->AddHandle(std::move(opened));
     if (modifies)
-        ++impl_->generation;
+        impl_->resolver.FileChanged();
     if (!resolved->exists)
-        impl_->ChangedByPhone(*resolved, Impl::Change::Created, EntryKind::File);
+        impl_->resolver.ChangedByPhone(*resolved, PathResolver::Change::Created, EntryKind::File);
     trace_.Add("file", "open " + CharsetToUtf8(path) + " flags " + Hex(flags));
     Report(err, FILE_OK);
     return handle;
 }
 
 int FileSystem::Read(int handle, void *buffer, int length, unsigned *err) {
-    OpenFile *file = impl_->File(handle);
-    if (file == nullptr || file->access == FILE_ACCESS_WRITE)
-        return Fail(err, FILE_ERROR_BAD_HANDLE);
-    if (impl_->states[file->drive] == DriveState::Absent)
-        return Fail(err, FILE_ERROR_NOT_FOUND);
+    OpenFile *file = impl_->Usable(handle, Impl::Use::Read, err);
+    if (file == nullptr)
+        return -1;
     if (length < 0 || (length > 0 && buffer == nullptr))
         return Fail(err, FILE_ERROR_IO);
-    impl_->WritePending(*file);
+    impl_->behind.WriteOut(file->held);
     auto *bytes = static_cast<char *>(buffer);
     int done = 0;
     while (done < length) {
-        ssize_t count = ::read(file->descriptor, bytes + done, static_cast<size_t>(length - done));
+        ssize_t count =
+            ::read(file->descriptor(), bytes + done, static_cast<size_t>(length - done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -796,14 +404,9 @@ int FileSystem::Read(int handle, void *buffer, int length, unsigned *err) {
 }
 
 int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err) {
-    OpenFile *file = impl_->File(handle);
-    if (file == nullptr || file->access == FILE_ACCESS_READ)
-        return Fail(err, FILE_ERROR_BAD_HANDLE);
-    DriveState state = impl_->states[file->drive];
-    if (state == DriveState::Absent)
-        return Fail(err, FILE_ERROR_NOT_FOUND);
-    if (state == DriveState::ReadOnly)
-        return Fail(err, FILE_ERROR_DENIED);
+    OpenFile *file = impl_->Usable(handle, Impl::Use::Write, err);
+    if (file == nullptr)
+        return -1;
     if (length < 0 || (length > 0 && buffer == nullptr))
         return Fail(err, FILE_ERROR_IO);
 
@@ -816,42 +419,31 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
         Report(err, code);
         return 0;
     };
-    if (file->deferred_error != 0)
-        return refused(impl_->WriteOutPending(*file));
+    HeldWrites::Handle &held = file->held;
+    if (held.deferred_error != 0)
+        return refused(impl_->behind.WriteOutAndTakeError(held));
 
     const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
+    const auto *bytes = static_cast<const char *>(buffer);
     // Without a limit to keep exact, small writes wait in the handle for a large one.
-    if (!quota && static_cast<size_t>(length) < kWriteBehind) {
-        if (file->pending.size() + static_cast<size_t>(length) > file->behind) {
-            if (file->behind < kLargestWriteBehind &&
-                impl_->behind_total + file->behind <= kWriteBehindBudget) {
-                impl_->behind_total += file->behind;
-                file->behind *= 2;
-            }
-            if (int error = impl_->WriteOutPending(*file))
-                return refused(error);
-        }
-        if (file->pending.empty()) {
-            ++impl_->dirty_handles;
-            file->pending.reserve(file->behind);
-        }
-        const char *bytes = static_cast<const char *>(buffer);
-        file->pending.insert(file->pending.end(), bytes, bytes + length);
+    if (!quota && HeldWrites::HoldsBack(static_cast<size_t>(length))) {
+        if (int error = impl_->behind.Take(held, bytes, static_cast<size_t>(length)))
+            return refused(error);
         Report(err, FILE_OK);
         return length;
     }
-    if (int error = impl_->WriteOutPending(*file))
+    if (int error = impl_->behind.WriteOutAndTakeError(held))
         return refused(error);
     size_t allowed = static_cast<size_t>(length);
     struct stat before {};
     if (quota) {
-        if (fstat(file->descriptor, &before) != 0)
+        if (fstat(file->descriptor(), &before) != 0)
             return Fail(err, ErrorOfHost(errno));
         uint64_t used = impl_->Used(file->drive);
         uint64_t room = *quota > used ? *quota - used : 0;
-        off_t position = (fcntl(file->descriptor, F_GETFL) & O_APPEND)
+        off_t position = (fcntl(file->descriptor(), F_GETFL) & O_APPEND)
                              ? before.st_size
-                             : lseek(file->descriptor, 0, SEEK_CUR);
+                             : lseek(file->descriptor(), 0, SEEK_CUR);
         uint64_t end = static_cast<uint64_t>(std::max<off_t>(position, 0)) + allowed;
         uint64_t size = static_cast<uint64_t>(before.st_size);
         uint64_t growth = end > size ? end - size : 0;
@@ -861,11 +453,10 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
         }
     }
 
-    const auto *bytes = static_cast<const char *>(buffer);
     size_t done = 0;
     int host_error = 0;
     while (done < allowed) {
-        ssize_t count = ::write(file->descriptor, bytes + done, allowed - done);
+        ssize_t count = ::write(file->descriptor(), bytes + done, allowed - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -876,7 +467,7 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
     }
     if (quota) {
         struct stat after;
-        if (fstat(file->descriptor, &after) == 0 && after.st_size > before.st_size)
+        if (fstat(file->descriptor(), &after) == 0 && after.st_size > before.st_size)
             impl_->used[file->drive] += static_cast<uint64_t>(after.st_size - before.st_size);
     }
     if (host_error != 0) {
@@ -891,16 +482,16 @@ int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err)
 }
 
 int FileSystem::Close(int handle, unsigned *err) {
-    OpenFile *file = impl_->File(handle);
+    OpenFile *file = impl_->Usable(handle, Impl::Use::Any, err);
     if (file == nullptr)
-        return Fail(err, FILE_ERROR_BAD_HANDLE);
-    int error = impl_->WriteOutPending(*file);
+        return -1;
+    int error = impl_->behind.WriteOutAndTakeError(file->held);
     // A host that writes back at close (a network file system) reports its failures there.
-    if (::close(file->descriptor) != 0 && error == 0 && errno != EINTR)
+    if (::close(file->descriptor()) != 0 && error == 0 && errno != EINTR)
         error = errno;
-    impl_->behind_total -= file->behind;
+    impl_->behind.Closed(file->held);
     if (file->access != FILE_ACCESS_READ)
-        ++impl_->generation;
+        impl_->resolver.FileChanged();
     impl_->handles[handle].reset();
     if (error != 0)
         return Fail(err, ErrorOfHost(error));
@@ -909,14 +500,12 @@ int FileSystem::Close(int handle, unsigned *err) {
 }
 
 int FileSystem::Flush(int handle, unsigned *err) {
-    OpenFile *file = impl_->File(handle);
+    OpenFile *file = impl_->Usable(handle, Impl::Use::Position, err);
     if (file == nullptr)
-        return Fail(err, FILE_ERROR_BAD_HANDLE);
-    if (impl_->states[file->drive] == DriveState::Absent)
-        return Fail(err, FILE_ERROR_NOT_FOUND);
+        return -1;
     // What the handle holds back goes to the host; syncing the host disk on every block would
     // only make downloads slow.
-    int error = impl_->WriteOutPending(*file);
+    int error = impl_->behind.WriteOutAndTakeError(file->held);
     if (error != 0)
         return Fail(err, ErrorOfHost(error));
     Report(err, FILE_OK);
@@ -924,24 +513,22 @@ int FileSystem::Flush(int handle, unsigned *err) {
 }
 
 int FileSystem::Seek(int handle, int offset, int origin, unsigned *err) {
-    OpenFile *file = impl_->File(handle);
+    OpenFile *file = impl_->Usable(handle, Impl::Use::Position, err);
     if (file == nullptr)
-        return Fail(err, FILE_ERROR_BAD_HANDLE);
-    if (impl_->states[file->drive] == DriveState::Absent)
-        return Fail(err, FILE_ERROR_NOT_FOUND);
+        return -1;
     int whence = origin == FILE_SEEK_SET   ? SEEK_SET
                  : origin == FILE_SEEK_CUR ? SEEK_CUR
                  : origin == FILE_SEEK_END ? SEEK_END
                                            : -1;
     if (whence < 0)
         return Fail(err, FILE_ERROR_IO);
-    impl_->WritePending(*file);
-    off_t current = lseek(file->descriptor, 0, SEEK_CUR);
-    off_t position = lseek(file->descriptor, offset, whence);
+    impl_->behind.WriteOut(file->held);
+    off_t current = lseek(file->descriptor(), 0, SEEK_CUR);
+    off_t position = lseek(file->descriptor(), offset, whence);
     if (position < 0)
         return Fail(err, FILE_ERROR_IO);
     if (position > INT_MAX) {
-        lseek(file->descriptor, current, SEEK_SET);
+        lseek(file->descriptor(), current, SEEK_SET);
         return Fail(err, FILE_ERROR_IO);
     }
     Report(err, FILE_OK);
@@ -949,9 +536,7 @@ int FileSystem::Seek(int handle, int offset, int origin, unsigned *err) {
 }
 
 int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    auto resolved = impl_->Resolve(path);
+    const Resolved *resolved = impl_->LookUp(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (impl_->states[resolved->drive] == DriveState::ReadOnly)
@@ -962,16 +547,14 @@ int FileSystem::MakeFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (mkdir(resolved->host.c_str(), 0777) != 0)
         return Fail(err, ErrorOfHost(errno));
-    impl_->ChangedByPhone(*resolved, Impl::Change::Created, EntryKind::Folder);
+    impl_->resolver.ChangedByPhone(*resolved, PathResolver::Change::Created, EntryKind::Folder);
     trace_.Add("file", "mkdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    auto resolved = impl_->Resolve(path);
+    const Resolved *resolved = impl_->LookUp(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (impl_->states[resolved->drive] == DriveState::ReadOnly)
@@ -982,16 +565,14 @@ int FileSystem::RemoveFolder(const std::string &path, unsigned *err) {
         return Fail(err, FILE_ERROR_DENIED);
     if (rmdir(resolved->host.c_str()) != 0)
         return Fail(err, errno == EEXIST ? FILE_ERROR_NOT_EMPTY : ErrorOfHost(errno));
-    impl_->ChangedByPhone(*resolved, Impl::Change::Removed);
+    impl_->resolver.ChangedByPhone(*resolved, PathResolver::Change::Removed);
     trace_.Add("file", "rmdir " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Delete(const std::string &path, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    auto resolved = impl_->Resolve(path);
+    const Resolved *resolved = impl_->LookUp(path);
     if (!resolved)
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (impl_->states[resolved->drive] == DriveState::ReadOnly)
@@ -1003,20 +584,19 @@ int FileSystem::Delete(const std::string &path, unsigned *err) {
     if (unlink(resolved->host.c_str()) != 0)
         return Fail(err, ErrorOfHost(errno));
     impl_->MarkUsageStale(resolved->drive);
-    impl_->ChangedByPhone(*resolved, Impl::Change::Removed);
+    impl_->resolver.ChangedByPhone(*resolved, PathResolver::Change::Removed);
     trace_.Add("file", "delete " + CharsetToUtf8(path));
     Report(err, FILE_OK);
     return 0;
 }
 
 int FileSystem::Move(const std::string &from, const std::string &to, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    // Held apart: the second lookup takes the place of the first.
+    // Held apart: the second lookup takes the place of the first. Both within one call, so
+    // that the memo the first one's listing lies in is not begun afresh by the second.
     std::optional<Resolved> source, target;
-    if (const Resolved *found = impl_->Resolve(from))
+    if (const Resolved *found = impl_->LookUp(from))
         source = *found;
-    if (const Resolved *found = impl_->Resolve(to))
+    if (const Resolved *found = impl_->resolver.Resolve(to))
         target = *found;
     if (!source || !target)
         return Fail(err, FILE_ERROR_NOT_FOUND);
@@ -1058,13 +638,13 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
     // The entry stays on its drive, so the drive's usage is unchanged.
     if (source->kind == EntryKind::Folder) {
         // What was remembered below it now lies elsewhere.
-        impl_->ForgetLookups();
+        impl_->resolver.ForgetLookups();
     } else {
-        impl_->ChangedByPhone(*source, Impl::Change::Removed);
+        impl_->resolver.ChangedByPhone(*source, PathResolver::Change::Removed);
         Resolved moved = *target;
         moved.host = destination;
         // Found out afresh: the entry may be a link, which a walk must not take for a file.
-        impl_->ChangedByPhone(moved, Impl::Change::Created, EntryKind::Unknown);
+        impl_->resolver.ChangedByPhone(moved, PathResolver::Change::Created, EntryKind::Unknown);
     }
     trace_.Add("file", "move " + CharsetToUtf8(from) + " " + CharsetToUtf8(to));
     Report(err, FILE_OK);
@@ -1072,9 +652,7 @@ int FileSystem::Move(const std::string &from, const std::string &to, unsigned *e
 }
 
 int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    auto resolved = impl_->Resolve(path);
+    const Resolved *resolved = impl_->LookUp(path);
     if (!resolved || !resolved->exists)
         return Fail(err, FILE_ERROR_NOT_FOUND);
     if (stats == nullptr)
@@ -1091,9 +669,7 @@ int FileSystem::Stats(const std::string &path, FSTATS *stats, unsigned *err) {
 }
 
 int FileSystem::IsFolder(const std::string &path, unsigned *err) {
-    impl_->BeginCall();
-    impl_->WriteAllPending();
-    auto resolved = impl_->Resolve(path);
+    const Resolved *resolved = impl_->LookUp(path);
     if (!resolved || !resolved->exists) {
         Report(err, FILE_ERROR_NOT_FOUND);
         return 0;
@@ -1104,7 +680,7 @@ int FileSystem::IsFolder(const std::string &path, unsigned *err) {
 
 int FileSystem::FreeSpace(int drive, unsigned *err) {
     impl_->WriteAllPending();
-    std::string folder = impl_->EnsureDrive(drive);
+    std::string folder = impl_->resolver.EnsureDrive(drive);
     if (folder.empty())
         return Fail(err, FILE_ERROR_NOT_FOUND);
     uint64_t free_bytes = 0;
@@ -1122,7 +698,7 @@ int FileSystem::FreeSpace(int drive, unsigned *err) {
 }
 
 int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *err) {
-    impl_->BeginCall();
+    impl_->resolver.BeginCall();
     impl_->WriteAllPending();
     if (entry == nullptr) {
         Report(err, FILE_ERROR_IO);
@@ -1148,7 +724,7 @@ int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *e
     auto parsed = ParsePath(folder_path);
     std::optional<Resolved> folder;
     if (parsed)
-        folder = impl_->Resolve(*parsed);
+        folder = impl_->resolver.Resolve(*parsed);
     if (!folder || !folder->exists || folder->kind != EntryKind::Folder ||
         folder_name.size() >= sizeof entry->folder_name) {
         Report(err, FILE_ERROR_NOT_FOUND);
@@ -1158,7 +734,7 @@ int FileSystem::FindFirst(DIR_ENTRY *entry, const std::string &mask, unsigned *e
     auto search = std::make_unique<Search>();
     search->folder_name = folder_name;
     std::u16string wanted = Folded(CharsetToUtf16(pattern));
-    std::string real_drive = RealPath(impl_->DriveFolder(folder->drive));
+    std::string real_drive = RealPath(impl_->resolver.DriveFolder(folder->drive));
     for (const auto &host_name : ListFolder(folder->host)) {
         auto name = PhoneNameOf(host_name);
         if (!name || !MatchesPattern(wanted, Folded(CharsetToUtf16(*name))))
@@ -1213,7 +789,7 @@ int FileSystem::OpenHandleCount() const {
 }
 
 bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone_path) {
-    impl_->BeginCall();
+    impl_->resolver.BeginCall();
     impl_->WriteAllPending();
     auto parsed = ParsePath(phone_path);
     struct stat source;
@@ -1224,7 +800,7 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
     PhonePath prefix{parsed->drive, {}};
     for (size_t i = 0; i + 1 < parsed->components.size(); ++i) {
         prefix.components.push_back(parsed->components[i]);
-        auto folder = impl_->Resolve(prefix);
+        auto folder = impl_->resolver.Resolve(prefix);
         if (!folder)
             return false;
         if (folder->exists && folder->kind != EntryKind::Folder)
@@ -1232,10 +808,11 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
         if (!folder->exists) {
             if (mkdir(folder->host.c_str(), 0777) != 0)
                 return false;
-            impl_->ChangedByPhone(*folder, Impl::Change::Created, EntryKind::Folder);
+            impl_->resolver.ChangedByPhone(*folder, PathResolver::Change::Created,
+                                           EntryKind::Folder);
         }
     }
-    auto target = impl_->Resolve(*parsed);
+    auto target = impl_->resolver.Resolve(*parsed);
     if (!target || (target->exists && target->kind != EntryKind::File))
         return false;
     std::error_code failure;
@@ -1243,7 +820,7 @@ bool FileSystem::CopyIn(const std::string &host_source, const std::string &phone
                                std::filesystem::copy_options::overwrite_existing, failure);
     impl_->MarkUsageStale(parsed->drive);
     // Like a card reader's copy: the phone finds the card afresh.
-    impl_->ForgetLookups();
+    impl_->resolver.ForgetLookups();
     return !failure;
 }
 

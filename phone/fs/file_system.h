@@ -4,6 +4,7 @@
 // outside) is refused as if it did not exist.
 #pragma once
 
+#include "phone/fs/path_resolution.h"
 #include "platform/files.h"
 
 #include <cstdint>
@@ -17,8 +18,6 @@ namespace phone {
 
 class Kernel;
 class Trace;
-
-enum class DriveState { Present, Absent, ReadOnly };
 
 // Lookups are answered from what the phone has already seen of a folder while the phone is busy
 // (the work the kernel runs between two of its rests), and asked of the host afresh after every
