@@ -53,8 +53,15 @@ LANG_TEXTS = [
     "Request not sent: %s line of %d bytes, at most %d fit",
     "Another download is writing this file!", "Can't write bookmark!",
     "Can't create or rename folder!",
+    "The server answered with an error!",
+    "Not enough free space for the file!",
+    "A part of the file came that was not asked for!",
+    "The part sent is not the one asked for: starting again from zero",
+    "The file has another size on the server now: starting again from zero",
+    "The file on the card does not end where the answer starts!",
+    "The file's length is not the length announced!",
 ]
-assert len(LANG_TEXTS) == 82
+assert len(LANG_TEXTS) == 89
 
 
 def lang_file():

@@ -94,8 +94,15 @@ enum LANG_TEXT_ID {
     LANG_FILE_IN_USE = 79,
     LANG_CANT_WRITE_BOOKMARK = 80,
     LANG_CANT_WRITE_FOLDER = 81,
+    LANG_ERROR_STATUS = 82,
+    LANG_NO_FREE_SPACE = 83,
+    LANG_RANGE_NOT_ASKED = 84,
+    LANG_RANGE_ELSEWHERE = 85,
+    LANG_RANGE_OTHER_SIZE = 86,
+    LANG_FILE_NOT_AT_OFFSET = 87,
+    LANG_FILE_LENGTH_WRONG = 88,
 };
-constexpr int LANG_ALL_TEXTS = 82;
+constexpr int LANG_ALL_TEXTS = 89;
 
 // Every icon by its number, with the file name it has in the icon folder.
 enum ICON_ID {

@@ -47,53 +47,6 @@ char *RequestPath(const URL &url) {
     return target;
 }
 
-// A whole unsigned decimal number that fits in 32 bits, or 0 when the text is not one.
-int ReadLength(const char *text, unsigned int *value) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text < '0' || *text > '9')
-        return 0;
-    unsigned long long number = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        number = number * 10 + static_cast<unsigned>(*text - '0');
-        if (number > 0xFFFFFFFFull)
-            return 0;
-    }
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text != '\0')
-        return 0;
-    *value = static_cast<unsigned int>(number);
-    return 1;
-}
-
-bool ContainsChunked(const char *coding) {
-    static const char kChunked[] = "chunked";
-    for (const char *p = coding; *p; ++p) {
-        int i = 0;
-        while (kChunked[i] && tolower(static_cast<unsigned char>(p[i])) == kChunked[i])
-            ++i;
-        if (kChunked[i] == '\0')
-            return true;
-    }
-    return false;
-}
-
-// "bytes */N" of a 416 answer: the length of the whole resource.
-int ReadUnsatisfiedRange(const char *text, unsigned int *length) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    static const char kUnit[] = "bytes";
-    for (int i = 0; kUnit[i]; ++i, ++text)
-        if (tolower(static_cast<unsigned char>(*text)) != kUnit[i])
-            return 0;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (text[0] != '*' || text[1] != '/')
-        return 0;
-    return ReadLength(text + 2, length);
-}
-
 void DiscardInHelper(void *download, void *serial) {
     if (Socket *s = Socket::Find(download, serial))
         static_cast<Download *>(s)->Discard();
@@ -103,12 +56,9 @@ void DiscardInHelper(void *download, void *serial) {
 
 Download::Download()
     : state(DOWNLOAD_WAITING), url(nullptr), file_name(nullptr), name_given(0), full_name(nullptr),
-      save_to(nullptr), referer(nullptr), cookie(nullptr), file(-1), redirects(0),
-      length_announced(0), chunked(0), next_registered(nullptr) {
-    accept_ranges = -1;
-    size = 0;
-    downloaded = 0;
-    state = DOWNLOAD_WAITING;
+      save_to(nullptr), referer(nullptr), cookie(nullptr), file(-1), redirects(0), range_asked(0),
+      body_start(0), length_announced(0), chunked(0), next_registered(nullptr) {
+    // HttpAbstract has set size, downloaded and accept_ranges to what a new download starts with.
     if (DownloadHandler::Top)
         DownloadHandler::Top->CreateDownload(this);
 }
@@ -170,11 +120,15 @@ void Download::StartDownload() {
     state = DOWNLOAD_WAITING;
     log->Print(lang_text(LANG_DOWNLOAD_STARTED), CLR_DOWNLOAD);
     if (request == nullptr) {
-        URL_unescape(url);
-        URL *parsed = new URL();
-        parsed->Parse(url);
+        // One parse, of the form that is sent: escapes that were there stay, and every byte
+        // that cannot go on the wire as it is (a control byte typed, handed over or sent in a
+        // Location) becomes one.
+        char *encoded = URL_reencode_escapes(url);
+        URL parsed;
+        parsed.Parse(encoded);
         if (!name_given) {
-            char *name = get_fname_from_path(const_cast<char *>(parsed->path ? parsed->path : ""));
+            char *name = get_fname_from_path(const_cast<char *>(parsed.path ? parsed.path : ""));
+            URL_unescape(name);
             remove_bad_chars(name);
             char *converted = utf82filename(name);
             fw_free(name);
@@ -182,21 +136,17 @@ void Download::StartDownload() {
         } else {
             SetFileName(copy_text(file_name ? file_name : ""));
         }
-        char *encoded = URL_reencode_escapes(url);
-        fw_free(url);
-        url = encoded;
-        delete parsed;
-        parsed = new URL();
-        parsed->Parse(url);
         request = new HTTP_Request();
-        request->host = copy_text(parsed->host ? parsed->host : "");
-        request->path = RequestPath(*parsed);
-        request->port = parsed->port;
-        request->referer = referer ? URL_reencode_escapes(referer) : copy_text(url);
+        request->host = copy_text(parsed.host ? parsed.host : "");
+        request->path = RequestPath(parsed);
+        request->port = parsed.port;
+        request->referer = referer ? URL_reencode_escapes(referer) : copy_text(encoded);
         if (cookie)
             request->cookie = copy_text(cookie);
+        // Between starts the URL is kept decoded, as the screens show it.
+        fw_free(url);
+        url = encoded;
         URL_unescape(url);
-        delete parsed;
         // A request built anew may name another host: the address of the last one is not its.
         ip = 0;
     }
@@ -210,24 +160,24 @@ void Download::StartDownload() {
         // builds its request anew when it is started again.
         delete request;
         request = nullptr;
-        log->Print(lang_text(LANG_FILE_IN_USE), CLR_ERROR);
-        onError(SOCK_HTTP_CLIENT_ERROR);
+        Fail(LANG_FILE_IN_USE);
         return;
     }
     delete request_buffer;
     request_buffer = new Buffer();
-    unsigned int range = 0;
+    range_asked = 0;
     if (is_file_exists(full_name)) {
         unsigned int present = static_cast<unsigned int>(get_file_size(full_name));
         if (present != 0) {
             downloaded = present;
-            range = present;
+            range_asked = present;
         }
     }
+    body_start = 0;
     length_announced = 0;
     chunked = 0;
     decoder.Reset();
-    if (!request->Write(request_buffer, range, log)) {
+    if (!request->Write(request_buffer, range_asked, log)) {
         // The request would not fit its lines: nothing broken is sent.
         onError(SOCK_HTTP_CLIENT_ERROR);
         return;
@@ -278,30 +228,107 @@ int Download::onHTTPHeaders() {
     snprintf(line, sizeof line, lang_text(LANG_RESPONSE_REASON),
              response->reason && response->reason[0] ? response->reason : "[No reason specified]");
     log->Print(line, CLR_PROGRESS);
-    int code = response->code;
-    HTTP_Response_Headers *headers = response->headers;
-    if (code == 416 && WholeFileHeld(headers->GetValue("Content-Range"))) {
+    Answer answer = ReadAnswer();
+    Verdict verdict = JudgeAnswer(answer);
+    switch (verdict.what) {
+    case ANSWER_FILE_HELD:
         // The file on the card is the whole resource: nothing is left to fetch.
+        size = answer.range.total;
+        downloaded = answer.range.total;
         redirects = 0;
         accept_ranges = 1;
         CloseConnection();
         onHTTPFinish();
         return 0;
-    }
-    if (code >= 400 && code <= 499) {
-        FailOnStatus(SOCK_HTTP_CLIENT_ERROR);
+    case ANSWER_FAIL:
+        Fail(verdict.reason, verdict.error);
         return 0;
-    }
-    if (code >= 500 && code <= 599) {
-        FailOnStatus(SOCK_HTTP_SERVER_ERROR);
-        return 0;
-    }
-    if (code == 301 || code == 302 || code == 303 || code == 307) {
+    case ANSWER_REDIRECT:
         onHTTPRedirect();
         return 0;
+    case ANSWER_RESTART:
+        RestartFromZero(verdict.reason);
+        return 0;
+    case ANSWER_REST_OF_FILE:
+    case ANSWER_WHOLE_FILE:
+        break;
     }
     redirects = 0;
-    char *disposition = headers->GetValue("Content-Disposition");
+    if (verdict.what == ANSWER_WHOLE_FILE && !TakeWholeFile())
+        return 0;
+    unsigned int announced = 0;
+    if (verdict.what == ANSWER_REST_OF_FILE) {
+        const HTTP_Content_Range &range = answer.range;
+        accept_ranges = 1;
+        body_start = range.first;
+        // What is still to come: the range sent, up to the end of the resource.
+        announced = range.last - range.first + 1;
+        size = range.has_total ? range.total : range.last + 1;
+        length_announced = 1;
+    } else {
+        accept_ranges = response->AcceptsRanges();
+        body_start = 0;
+        if (answer.length_field == HTTP_FIELD_VALID) {
+            announced = answer.length;
+            size = announced;
+            length_announced = 1;
+        }
+    }
+    if (length_announced) {
+        unsigned int err = 0;
+        int free_space = fw_free_space(full_name[0] - '0', &err);
+        // What is still to come must fit, not the whole file.
+        if (free_space < 0 || announced >= static_cast<unsigned int>(free_space)) {
+            Fail(LANG_NO_FREE_SPACE);
+            return 0;
+        }
+    }
+    chunked = response->IsChunked();
+    RefreshDownloadsList();
+    return 1;
+}
+
+Download::Answer Download::ReadAnswer() {
+    Answer answer;
+    answer.code = response->code;
+    answer.length = 0;
+    answer.length_field = response->ContentLength(&answer.length);
+    answer.range_field = response->ContentRange(&answer.range);
+    answer.held = is_file_exists(full_name) ? get_file_size(full_name) : 0;
+    return answer;
+}
+
+Download::Verdict Download::JudgeAnswer(const Answer &answer) const {
+    int code = answer.code;
+    const HTTP_Content_Range &range = answer.range;
+    HTTP_FIELD length_field = answer.length_field;
+    if (code == 416 && answer.range_field == HTTP_FIELD_VALID && !range.has_range &&
+        range.total != 0 && answer.held == range.total)
+        return {ANSWER_FILE_HELD, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
+    if (code >= 400 && code <= 499)
+        return {ANSWER_FAIL, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
+    if (code >= 500 && code <= 599)
+        return {ANSWER_FAIL, LANG_ERROR_STATUS, SOCK_HTTP_SERVER_ERROR};
+    if (code == 301 || code == 302 || code == 303 || code == 307)
+        return {ANSWER_REDIRECT, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
+    if (length_field == HTTP_FIELD_INVALID)
+        return {ANSWER_FAIL, LANG_BAD_CONTENT_LENGTH, SOCK_HTTP_CLIENT_ERROR};
+    if (code != 206)
+        return {ANSWER_WHOLE_FILE, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
+    // A part of the file belongs only where this download's own request asked for it, and only
+    // to the resource the file already is a part of.
+    if (range_asked == 0)
+        return {ANSWER_FAIL, LANG_RANGE_NOT_ASKED, SOCK_HTTP_CLIENT_ERROR};
+    if (answer.range_field != HTTP_FIELD_VALID || !range.has_range || range.first != range_asked ||
+        (length_field == HTTP_FIELD_VALID && answer.length != range.last - range.first + 1))
+        return {ANSWER_RESTART, LANG_RANGE_ELSEWHERE, SOCK_HTTP_CLIENT_ERROR};
+    if (range.has_total && size != 0 && range.total != size)
+        return {ANSWER_RESTART, LANG_RANGE_OTHER_SIZE, SOCK_HTTP_CLIENT_ERROR};
+    return {ANSWER_REST_OF_FILE, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
+}
+
+int Download::TakeWholeFile() {
+    char *disposition = response->headers->GetValue("Content-Disposition");
     if (disposition && !name_given) {
         char *name = Get_Param_Value(disposition, "filename", PARAM_UNQUOTED, ';');
         if (name) {
@@ -319,41 +346,35 @@ int Download::onHTTPHeaders() {
     }
     // A whole answer to a request for the rest starts the file anew: appending it to the part
     // already held would corrupt the file.
-    if (code != 206 && downloaded != 0) {
+    if (downloaded != 0) {
         log->Print(lang_text(LANG_RANGES_NOT_SUPPORTED), CLR_DOWNLOAD);
         downloaded = 0;
         unsigned int err = 0;
         fw_unlink(full_name, &err);
     }
-    char *length_text = headers->GetValue("Content-Length");
-    if (length_text) {
-        unsigned int announced = 0;
-        if (!ReadLength(length_text, &announced) ||
-            (code == 206 && announced > 0xFFFFFFFFu - downloaded)) {
-            Fail(LANG_BAD_CONTENT_LENGTH);
-            return 0;
-        }
-        if (code == 206) {
-            accept_ranges = 1;
-            size = announced + downloaded;
-        } else {
-            size = announced;
-        }
-        unsigned int err = 0;
-        int free_space = fw_free_space(full_name[0] - '0', &err);
-        // What is still to come must fit, not the whole file.
-        if (free_space < 0 || announced >= static_cast<unsigned int>(free_space)) {
-            FailOnStatus(SOCK_HTTP_CLIENT_ERROR);
-            return 0;
-        }
-        length_announced = 1;
-    }
-    if (code != 206)
-        accept_ranges = headers->GetValue("Accept-Ranges") ? 1 : 0;
-    char *coding = headers->GetValue("Transfer-Encoding");
-    chunked = coding && ContainsChunked(coding);
-    RefreshDownloadsList();
     return 1;
+}
+
+void Download::RestartFromZero(LANG_TEXT_ID reason) {
+    log->Print(lang_text(reason), CLR_ERROR);
+    // Restarts count with the redirects: a server that answers every request so ends the
+    // download instead of keeping it busy for ever.
+    if (++redirects > kMaxRedirects) {
+        Fail(LANG_TOO_MANY_REDIRECTS);
+        return;
+    }
+    http_state = HTTP_REDIRECTING;
+    CloseConnection();
+    unsigned int err = 0;
+    fw_unlink(full_name, &err);
+    if (is_file_exists(full_name)) {
+        // The part held cannot go, so no request for the whole file can be made.
+        Fail(LANG_CANNOT_WRITE_FILE);
+        return;
+    }
+    downloaded = 0;
+    size = 0;
+    StartDownload();
 }
 
 int Download::WriteDecoded(void *download, char *bytes, int count) {
@@ -363,6 +384,12 @@ int Download::WriteDecoded(void *download, char *bytes, int count) {
 int Download::WriteBlock(char *bytes, int count) {
     unsigned int err = 0;
     if (file == -1) {
+        // Bytes are appended only where they belong: the file must end where the body starts.
+        if (get_file_size(full_name) != body_start) {
+            downloaded = get_file_size(full_name);
+            Fail(LANG_FILE_NOT_AT_OFFSET);
+            return 0;
+        }
         file = fw_open(full_name, FILE_BINARY | FILE_CREATE | FILE_APPEND | FILE_ACCESS_WRITE,
                        FILE_PERMISSION_WRITE, &err);
         if (file == -1) {
@@ -403,17 +430,13 @@ void Download::onHTTPData(char *bytes, int count) {
     WriteBlock(bytes, count);
 }
 
-void Download::Fail(LANG_TEXT_ID reason) {
+void Download::Fail(LANG_TEXT_ID reason, SOCK_ERROR error) {
     log->Print(lang_text(reason), CLR_ERROR);
     if (file != -1) {
         unsigned int err = 0;
         fw_close(file, &err);
         file = -1;
     }
-    FailOnStatus(SOCK_HTTP_CLIENT_ERROR);
-}
-
-void Download::FailOnStatus(SOCK_ERROR error) {
     redirects = 0;
     onError(error);
     // The rest of this answer is of no use, and unread it would keep the connection open for
@@ -421,14 +444,19 @@ void Download::FailOnStatus(SOCK_ERROR error) {
     CloseConnection();
 }
 
-int Download::WholeFileHeld(const char *content_range) {
-    unsigned int length = 0;
-    if (content_range == nullptr || !ReadUnsatisfiedRange(content_range, &length))
+int Download::IsWhole(LANG_TEXT_ID *fault) {
+    // A chunked body says itself where it ends; without it the length the server announced
+    // for the whole resource does, and without either the end of the connection does. Either
+    // way the file holds exactly what was appended to it where the body started.
+    unsigned int held = get_file_size(full_name);
+    if ((chunked && !decoder.Finished()) || (length_announced && held < size)) {
+        *fault = LANG_BODY_CUT_SHORT;
         return 0;
-    if (length == 0 || !is_file_exists(full_name) || get_file_size(full_name) != length)
+    }
+    if (held != downloaded || (length_announced && held != size)) {
+        *fault = LANG_FILE_LENGTH_WRONG;
         return 0;
-    size = length;
-    downloaded = length;
+    }
     return 1;
 }
 
@@ -438,9 +466,7 @@ void Download::onHTTPRedirect() {
     if (location == nullptr)
         return;
     if (++redirects > kMaxRedirects) {
-        log->Print(lang_text(LANG_TOO_MANY_REDIRECTS), CLR_ERROR);
-        redirects = 0;
-        onError(SOCK_HTTP_CLIENT_ERROR);
+        Fail(LANG_TOO_MANY_REDIRECTS);
         return;
     }
     // The old connection goes before the new one opens; its late events must not reach this
@@ -495,11 +521,10 @@ void Download::onHTTPFinish() {
         }
     }
     redirects = 0;
-    // A body that stopped short of what the server announced is not a finished file; what did
-    // arrive stays for a resume.
-    if ((chunked && !decoder.Finished()) || (length_announced && downloaded < size)) {
-        log->Print(lang_text(LANG_BODY_CUT_SHORT), CLR_ERROR);
-        onError(SOCK_HTTP_CLIENT_ERROR);
+    LANG_TEXT_ID fault = LANG_BODY_CUT_SHORT;
+    if (!IsWhole(&fault)) {
+        // What did arrive stays for a resume.
+        Fail(fault);
         return;
     }
     // An empty body opened no file; a completed download leaves one all the same.

@@ -6,6 +6,7 @@
 #include "download/chunked_decoder.h"
 #include "download/download_state.h"
 #include "http/http_abstract.h"
+#include "http/http_message.h"
 
 namespace pelkan {
 
@@ -42,9 +43,16 @@ class Download : public HttpAbstract {
     char *cookie;
     int file;
 
-    // Redirects followed in a row; more than kMaxRedirects fails the download.
+    // Redirects followed in a row, and restarts from zero; more than kMaxRedirects fails the
+    // download.
     int redirects;
-    // What the current response promised, so that a short body is told from a whole one.
+    // The offset that the current request's "Range" line asked from; 0 when it sent none.
+    unsigned int range_asked;
+    // Where the body of the current answer belongs in the file: the file must hold exactly this
+    // many bytes when the first byte of the body is appended.
+    unsigned int body_start;
+    // What the current response promised, so that a short body is told from a whole one:
+    // length_announced says that `size` is the whole resource's length as the server announced it.
     int length_announced;
     int chunked;
     ChunkedDecoder decoder;
@@ -54,15 +62,46 @@ class Download : public HttpAbstract {
     static constexpr int kMaxRedirects = 20;
 
   private:
+    // What to do with an answer whose head is complete.
+    enum ANSWER_VERDICT {
+        ANSWER_FILE_HELD,    // a 416 saying the file on the card is the whole resource
+        ANSWER_FAIL,         // the download fails for `reason`
+        ANSWER_REDIRECT,     // a redirect status
+        ANSWER_RESTART,      // the part sent does not continue the file: start again from zero
+        ANSWER_REST_OF_FILE, // a 206 that continues the file where the request asked
+        ANSWER_WHOLE_FILE,   // the whole resource, from its first byte
+    };
+    struct Verdict {
+        ANSWER_VERDICT what;
+        LANG_TEXT_ID reason;
+        SOCK_ERROR error;
+    };
+    // What an answer's head says, read once.
+    struct Answer {
+        int code;
+        HTTP_FIELD length_field;
+        unsigned int length;
+        HTTP_FIELD range_field;
+        HTTP_Content_Range range;
+        // The length of the file on the card when the answer came.
+        unsigned int held;
+    };
+    Answer ReadAnswer();
+    // Decides from the answer and what the download asked for; changes nothing.
+    Verdict JudgeAnswer(const Answer &answer) const;
+    int TakeWholeFile();
+    void RestartFromZero(LANG_TEXT_ID reason);
+    // The one completion rule: 1 when the file is the whole resource; else 0, with the text of
+    // what is wrong.
+    int IsWhole(LANG_TEXT_ID *fault);
+
     void SetFileName(char *name);
     // 1 when another active download writes the file that full_name names.
     int FileInUse();
     int WriteBlock(char *bytes, int count);
-    void Fail(LANG_TEXT_ID reason);
-    void FailOnStatus(SOCK_ERROR error);
-    // For a 416 answer: 1 when its "Content-Range" says the resource is as long as the file on
-    // the card (size and downloaded then say so too).
-    int WholeFileHeld(const char *content_range);
+    // Every failure of the download ends here: the reason goes into its log, the file is closed,
+    // the download says "Error", and the connection goes.
+    void Fail(LANG_TEXT_ID reason, SOCK_ERROR error = SOCK_HTTP_CLIENT_ERROR);
     static int WriteDecoded(void *download, char *bytes, int count);
 };
 

@@ -87,6 +87,102 @@ int LineEnd(const char *data, int pos, int length) {
     return pos;
 }
 
+const char *SkipBlanks(const char *text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return text;
+}
+
+// A decimal number that fits in 32 bits, at `text`; `text` moves past it. 0 when there is none
+// or it does not fit.
+int ReadNumber(const char *&text, unsigned int *value) {
+    if (*text < '0' || *text > '9')
+        return 0;
+    unsigned long long number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + static_cast<unsigned>(*text - '0');
+        if (number > 0xFFFFFFFFull)
+            return 0;
+    }
+    *value = static_cast<unsigned int>(number);
+    return 1;
+}
+
+// The length of a value without its trailing blanks.
+size_t TrimmedLength(const char *text) {
+    size_t length = strlen(text);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t'))
+        --length;
+    return length;
+}
+
+// A list of whole numbers separated by commas, all equal: "1000" or "1000, 1000".
+HTTP_FIELD ReadLengthList(const char *text, unsigned int *length) {
+    int count = 0;
+    unsigned int first = 0;
+    for (;;) {
+        text = SkipBlanks(text);
+        unsigned int value = 0;
+        if (!ReadNumber(text, &value))
+            return HTTP_FIELD_INVALID;
+        if (count++ == 0)
+            first = value;
+        else if (value != first)
+            return HTTP_FIELD_INVALID;
+        text = SkipBlanks(text);
+        if (*text == '\0')
+            break;
+        if (*text++ != ',')
+            return HTTP_FIELD_INVALID;
+    }
+    *length = first;
+    return HTTP_FIELD_VALID;
+}
+
+HTTP_FIELD ReadContentRange(const char *text, HTTP_Content_Range *range) {
+    *range = HTTP_Content_Range{};
+    text = SkipBlanks(text);
+    static const char kUnit[] = "bytes";
+    for (int i = 0; kUnit[i]; ++i, ++text)
+        if (tolower(static_cast<unsigned char>(*text)) != kUnit[i])
+            return HTTP_FIELD_INVALID;
+    if (*text != ' ' && *text != '\t')
+        return HTTP_FIELD_INVALID;
+    text = SkipBlanks(text);
+    if (*text == '*') {
+        ++text;
+    } else {
+        if (!ReadNumber(text, &range->first) || *text++ != '-' || !ReadNumber(text, &range->last) ||
+            range->first > range->last)
+            return HTTP_FIELD_INVALID;
+        range->has_range = 1;
+    }
+    if (*text++ != '/')
+        return HTTP_FIELD_INVALID;
+    if (*text == '*' && range->has_range) {
+        ++text;
+    } else {
+        if (!ReadNumber(text, &range->total))
+            return HTTP_FIELD_INVALID;
+        range->has_total = 1;
+        if (range->has_range && range->last >= range->total)
+            return HTTP_FIELD_INVALID;
+    }
+    return *SkipBlanks(text) == '\0' ? HTTP_FIELD_VALID : HTTP_FIELD_INVALID;
+}
+
+bool ContainsChunked(const char *coding) {
+    static const char kChunked[] = "chunked";
+    for (const char *p = coding; *p; ++p) {
+        int i = 0;
+        while (kChunked[i] && tolower(static_cast<unsigned char>(p[i])) == kChunked[i])
+            ++i;
+        if (kChunked[i] == '\0')
+            return true;
+    }
+    return false;
+}
+
 int RejectHead(Log *log, const char *format, int limit) {
     char error[kErrorTextSize];
     snprintf(error, sizeof error, format, limit);
@@ -202,7 +298,8 @@ const RespHeader resp_headers[RESP_HEADERS_COUNT] = {
     {27, "WWW-Authenticate"},
 };
 
-HTTP_Response_Headers::HTTP_Response_Headers(Log *log_) : values(), log(log_), seen(0), quiet(0) {}
+HTTP_Response_Headers::HTTP_Response_Headers(Log *log_)
+    : values(), conflicting(0), log(log_), seen(0), quiet(0) {}
 
 HTTP_Response_Headers::~HTTP_Response_Headers() {
     for (char *value : values)
@@ -252,6 +349,11 @@ int HTTP_Response_Headers::Add(const char *line) {
     fw_free(name);
     bool new_line = seen++ >= quiet;
     if (id >= 0) {
+        if (values[id]) {
+            size_t kept = TrimmedLength(values[id]);
+            if (kept != TrimmedLength(value) || memcmp(values[id], value, kept) != 0)
+                conflicting |= 1u << id;
+        }
         fw_free(values[id]);
         values[id] = value;
         if (new_line)
@@ -267,6 +369,11 @@ int HTTP_Response_Headers::Add(const char *line) {
 char *HTTP_Response_Headers::GetValue(const char *name) {
     int id = GetHeaderId(name);
     return id < 0 ? nullptr : values[id];
+}
+
+int HTTP_Response_Headers::Conflicting(const char *name) {
+    int id = GetHeaderId(name);
+    return id >= 0 && (conflicting & (1u << id)) ? 1 : 0;
 }
 
 // ---- the response --------------------------------------------------------------------------
@@ -296,6 +403,33 @@ int HTTP_Response::Parse(const char *data, int length) {
     if (result == 0 && length >= HTTP_MAX_HEAD)
         return RejectHead(log, lang_text(LANG_HEAD_WITHOUT_END), HTTP_MAX_HEAD);
     return result;
+}
+
+HTTP_FIELD HTTP_Response::ContentLength(unsigned int *length) const {
+    const char *value = headers ? headers->GetValue("Content-Length") : nullptr;
+    if (value == nullptr)
+        return HTTP_FIELD_ABSENT;
+    if (headers->Conflicting("Content-Length"))
+        return HTTP_FIELD_INVALID;
+    return ReadLengthList(value, length);
+}
+
+HTTP_FIELD HTTP_Response::ContentRange(HTTP_Content_Range *range) const {
+    const char *value = headers ? headers->GetValue("Content-Range") : nullptr;
+    if (value == nullptr)
+        return HTTP_FIELD_ABSENT;
+    if (headers->Conflicting("Content-Range"))
+        return HTTP_FIELD_INVALID;
+    return ReadContentRange(value, range);
+}
+
+int HTTP_Response::IsChunked() const {
+    const char *value = headers ? headers->GetValue("Transfer-Encoding") : nullptr;
+    return value && ContainsChunked(value) ? 1 : 0;
+}
+
+int HTTP_Response::AcceptsRanges() const {
+    return headers && headers->GetValue("Accept-Ranges") ? 1 : 0;
 }
 
 int HTTP_Response::ParseHead(const char *data, int length, char *area) {

@@ -18,6 +18,24 @@ constexpr int HTTP_MAX_HEAD = 65536;
 // HTTP_Response::Parse's answer for a head that more data cannot make acceptable.
 constexpr int HTTP_HEAD_REJECTED = -1;
 
+// What a header field of a response says: nothing (it did not come), a value to go by, or a
+// value that cannot be trusted (malformed, or repeated with another value).
+enum HTTP_FIELD {
+    HTTP_FIELD_INVALID = -1,
+    HTTP_FIELD_ABSENT = 0,
+    HTTP_FIELD_VALID = 1,
+};
+
+// A "Content-Range" value: "bytes FIRST-LAST/TOTAL", "bytes FIRST-LAST/*" (total unknown) or,
+// in a 416 answer, "bytes */TOTAL" (no range, only the resource's length).
+struct HTTP_Content_Range {
+    int has_range;
+    unsigned int first;
+    unsigned int last;
+    int has_total;
+    unsigned int total;
+};
+
 class HTTP_Request {
   public:
     HTTP_Request();
@@ -64,8 +82,13 @@ class HTTP_Response_Headers {
     int Add(const char *line);
     // The kept value of header `name` (owned by this object), or none.
     char *GetValue(const char *name);
+    // 1 when header `name` came more than once with values that differ (trailing blanks aside):
+    // the last one is kept, but it is not the only thing the server said.
+    int Conflicting(const char *name);
 
     char *values[RESP_HEADERS_COUNT];
+    // One bit per header id, set by a repeat whose value differs from the value kept before it.
+    unsigned int conflicting;
     Log *log;
     // Header lines taken so far, and how many of the first ones an earlier parse of the same
     // head has logged already: a head is parsed again from its start after every block.
@@ -88,6 +111,18 @@ class HTTP_Response {
     // 0 while the head is not complete or not acceptable yet; HTTP_HEAD_REJECTED, after a log line,
     // when it can never be accepted (a line or the head too long).
     int Parse(const char *data, int length);
+
+    // What the parsed head says, read from its header values; no header is trusted beyond its
+    // syntax. "Content-Length": one decimal number below 2^32; a list of equal numbers, or equal
+    // repeated lines, count as one, and differing ones make it invalid.
+    HTTP_FIELD ContentLength(unsigned int *length) const;
+    // "Content-Range": a range with FIRST <= LAST (and LAST < TOTAL when the total is known), or
+    // the unsatisfied form with its total.
+    HTTP_FIELD ContentRange(HTTP_Content_Range *range) const;
+    // 1 when "Transfer-Encoding" names the chunked coding.
+    int IsChunked() const;
+    // 1 when the head has "Accept-Ranges", whatever its value.
+    int AcceptsRanges() const;
 
     int major;
     int minor;

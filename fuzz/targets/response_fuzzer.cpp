@@ -54,6 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(response.headers != nullptr);
             response.headers->GetValue("Location");
             response.headers->GetValue("Content-Disposition");
+            // What the download reads of the head: a valid range lies within its total.
+            unsigned int length = 0;
+            pelkan::HTTP_FIELD length_field = response.ContentLength(&length);
+            FUZZ_CHECK(length_field >= pelkan::HTTP_FIELD_INVALID &&
+                       length_field <= pelkan::HTTP_FIELD_VALID);
+            pelkan::HTTP_Content_Range range{};
+            if (response.ContentRange(&range) == pelkan::HTTP_FIELD_VALID) {
+                FUZZ_CHECK(range.has_range || range.has_total);
+                if (range.has_range)
+                    FUZZ_CHECK(range.first <= range.last);
+                if (range.has_range && range.has_total)
+                    FUZZ_CHECK(range.last < range.total);
+            }
+            FUZZ_CHECK(response.IsChunked() == 0 || response.IsChunked() == 1);
+            FUZZ_CHECK(response.AcceptsRanges() == 0 || response.AcceptsRanges() == 1);
         }
     }
 

@@ -164,8 +164,8 @@ TEST_F(DownloadEngineTest, ErrorAnswersAndBrokenConnectionsFailTheDownload) {
         const char *log_line;
         size_t bytes_kept;
     } cases[] = {
-        {"404", R"({"/a.bin": {"status": 404}})", "Got response code: 404", 0},
-        {"500", R"({"/a.bin": {"status": 500}})", "Got response code: 500", 0},
+        {"404", R"({"/a.bin": {"status": 404}})", "The server answered with an error!", 0},
+        {"500", R"({"/a.bin": {"status": 500}})", "The server answered with an error!", 0},
         {"body cut short", R"({"/a.bin": {"close_after": 5000}})",
          "Connection closed before the whole file arrived!", 5000},
         {"reset", R"({"/a.bin": {"reset_after": 3000}})",
@@ -181,7 +181,8 @@ TEST_F(DownloadEngineTest, ErrorAnswersAndBrokenConnectionsFailTheDownload) {
         Download *d = StartDownload(server().Url("/a.bin"));
         ASSERT_TRUE(RunUntilEnded(d));
         EXPECT_EQ(d->state, DOWNLOAD_ERROR);
-        EXPECT_TRUE(LoggedContaining(d, c.log_line));
+        // The log ends in the reason.
+        EXPECT_NE(LogLines(d).back().find(c.log_line), std::string::npos) << LogLines(d).back();
         EXPECT_EQ(HasDownloaded("a.bin") ? Downloaded("a.bin").size() : 0u, c.bytes_kept);
         EXPECT_EQ(d->downloaded, c.bytes_kept);
         auto sounds = phone().trace().Lines("sound");
@@ -291,6 +292,7 @@ TEST_F(DownloadEngineTest, AFullOrUnwritableTargetFailsAndCountsOnlyWhatWasWritt
     Download *d = StartDownload(server().Url("/a.bin"));
     ASSERT_TRUE(RunUntilEnded(d));
     EXPECT_EQ(d->state, DOWNLOAD_ERROR);
+    EXPECT_EQ(LogLines(d).back(), "Not enough free space for the file!");
     EXPECT_FALSE(HasDownloaded("a.bin"));
 
     // Without a length the card fills up while the body is written.

@@ -7,6 +7,7 @@
 #include "ui/list.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,51 @@ class ScriptedDownloadTest : public testing_support::ProgramTest {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
     int Downloads() { return DownloadHandler::Top->GetNumOfDownloads(); }
+    // Connects the download's socket, hands it `answer` and ends the connection as a server
+    // that closes after its answer does. Returns what the download sent.
+    std::string Serve(Download *d, const std::string &answer) {
+        int handle = d->handle;
+        EXPECT_GT(handle, 0);
+        if (handle <= 0)
+            return "";
+        Raise(NET_EVENT_CONNECTED, handle);
+        scripted().Deliver(handle, answer);
+        Raise(NET_EVENT_DATA, handle);
+        // A block of 4096 bytes is read at a time; one event each.
+        for (size_t read = 4096; read < answer.size(); read += 4096)
+            Raise(NET_EVENT_DATA, handle);
+        scripted().PeerClose(handle);
+        Raise(NET_EVENT_REMOTE_CLOSED, handle);
+        Raise(NET_EVENT_CLOSED, handle);
+        return scripted().Socket(handle)->wire;
+    }
+    std::string Card(const std::string &name) {
+        std::string path = HostFile(4, "ZBin/Pelkan/Downloads/" + name);
+        return std::filesystem::exists(path) ? ReadHostFile(path) : "(none)";
+    }
+    // A download of kUrl started with `partial` already in its file and `known_size` as the size
+    // that an earlier answer announced.
+    Download *StartWith(const std::string &partial, unsigned known_size = 0) {
+        if (!partial.empty())
+            WriteHostFile(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"), partial);
+        phone().network().SetHost("srv.test", kServer);
+        Download *d = nullptr;
+        kernel().PostToInterface([&] {
+            d = new Download();
+            d->url = Text(kUrl);
+            d->save_to = Text(CFG_DOWNLOADS_FOLDER);
+            d->size = known_size;
+            d->StartDownload();
+        });
+        kernel().RunUntilIdle();
+        return d;
+    }
+    static std::string Resource() {
+        std::string bytes(3000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+        return bytes;
+    }
     int Resolutions() {
         const auto &journal = scripted().journal();
         return static_cast<int>(
@@ -212,6 +258,111 @@ TEST_F(ScriptedDownloadTest, DeletingInAnyStateWithAnEventQueuedLeavesNothingBeh
             kernel().RunUntil(phone().clock().Now() + 20 * phone::kTicksPerSecond);
             EXPECT_EQ(Downloads(), 0);
         }
+    }
+}
+
+// A part of the file is appended only where this download's own request asked for it, and only to
+// the resource that the file is a part of; anything else starts the file again from zero (once:
+// a second such answer fails), and the file ends "Completed" only when it is the resource.
+TEST_F(ScriptedDownloadTest, APartialAnswerContinuesTheFileOnlyWhereTheRangeAsked) {
+    const std::string whole = Resource();
+    auto partial_answer = [&](const std::string &range, size_t from, const char *length) {
+        std::string head = "HTTP/1.1 206 Partial Content\r\n";
+        if (!range.empty())
+            head += "Content-Range: bytes " + range + "\r\n";
+        if (length)
+            head += std::string("Content-Length: ") + length + "\r\n";
+        return head + "\r\n" + whole.substr(from);
+    };
+    const std::string full_answer = "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + whole;
+    struct Case {
+        const char *name;
+        unsigned known_size;
+        std::string answer;
+        // What the second request is answered with, when the first makes the download start
+        // again; empty when it must not.
+        std::string after_restart;
+        const char *log_line;
+        DOWNLOAD_STATE state;
+    } cases[] = {
+        {"at the offset asked", 3000, partial_answer("1000-2999/3000", 1000, "2000"), "",
+         "Download completed", DOWNLOAD_COMPLETED},
+        {"total unknown", 0, partial_answer("1000-2999/*", 1000, nullptr), "", "Download completed",
+         DOWNLOAD_COMPLETED},
+        {"before the offset", 0, partial_answer("950-2999/3000", 950, "2050"), full_answer,
+         "The part sent is not the one asked for: starting again from zero", DOWNLOAD_COMPLETED},
+        {"past the offset", 0, partial_answer("1050-2999/3000", 1050, "1950"), full_answer,
+         "The part sent is not the one asked for: starting again from zero", DOWNLOAD_COMPLETED},
+        {"without Content-Range", 0, partial_answer("", 1000, "2000"), full_answer,
+         "The part sent is not the one asked for: starting again from zero", DOWNLOAD_COMPLETED},
+        {"length not that of the range", 0, partial_answer("1000-2999/3000", 1000, "1500"),
+         full_answer, "The part sent is not the one asked for: starting again from zero",
+         DOWNLOAD_COMPLETED},
+        {"total not the size known", 5000, partial_answer("1000-2999/3000", 1000, "2000"),
+         full_answer, "The file has another size on the server now: starting again from zero",
+         DOWNLOAD_COMPLETED},
+        {"a part again after the restart", 0, partial_answer("950-2999/3000", 950, "2050"),
+         partial_answer("0-2999/3000", 0, "3000"),
+         "A part of the file came that was not asked for!", DOWNLOAD_ERROR},
+        {"range cut short", 3000, partial_answer("1000-2999/3000", 1000, "2000").substr(0, 1500),
+         "", "Connection closed before the whole file arrived!", DOWNLOAD_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Download *d = StartWith(whole.substr(0, 1000), c.known_size);
+        std::string request = Serve(d, c.answer);
+        EXPECT_NE(request.find("Range: bytes=1000-\r\n"), std::string::npos) << request;
+        if (!c.after_restart.empty()) {
+            ASSERT_TRUE(IsActiveState(d->state)) << int{d->state};
+            request = Serve(d, c.after_restart);
+            EXPECT_EQ(request.find("Range:"), std::string::npos) << request;
+        }
+        EXPECT_EQ(d->state, c.state);
+        EXPECT_TRUE(Logged(d, c.log_line));
+        if (c.state == DOWNLOAD_COMPLETED) {
+            EXPECT_EQ(Card("f.bin"), whole);
+            EXPECT_EQ(d->size, 3000u);
+            EXPECT_EQ(d->downloaded, 3000u);
+        } else {
+            EXPECT_FALSE(Logged(d, "Download completed"));
+        }
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+    }
+}
+
+// What a whole answer announces is taken only when it is one thing: the file of an answer whose
+// length cannot be known is no file.
+TEST_F(ScriptedDownloadTest, AnAnswerWithoutOneLengthOrWithAPartNotAskedForFails) {
+    struct Case {
+        const char *name;
+        std::string answer;
+        const char *log_line;
+        DOWNLOAD_STATE state;
+        const char *file;
+    } cases[] = {
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: 5\r\n\r\nhello",
+         "Bad Content-Length!", DOWNLOAD_ERROR, "(none)"},
+        {"a list of two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 10\r\n\r\nhello",
+         "Bad Content-Length!", DOWNLOAD_ERROR, "(none)"},
+        {"one length twice",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello",
+         "Download completed", DOWNLOAD_COMPLETED, "hello"},
+        {"a part not asked for",
+         "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-4/5\r\nContent-Length: 5\r\n\r\nhello",
+         "A part of the file came that was not asked for!", DOWNLOAD_ERROR, "(none)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Download *d = StartWith("");
+        Serve(d, c.answer);
+        EXPECT_EQ(d->state, c.state);
+        EXPECT_TRUE(Logged(d, c.log_line));
+        EXPECT_EQ(Card("f.bin"), c.file);
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
     }
 }
 

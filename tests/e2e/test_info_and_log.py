@@ -61,8 +61,9 @@ class InfoAndLog(PhoneCase):
         self.assertEqual(refused_log[0], "Download started")
         self.assertEqual(refused_log[-1], "Connection closed before the response!")
         self.assertEqual(missing_log[0], "Download started")
-        self.assertEqual(missing_log[-2:],
-                         ["Got response code: 404", "Got response reason: \"Not Found\""])
+        self.assertEqual(missing_log[-3:],
+                         ["Got response code: 404", "Got response reason: \"Not Found\"",
+                          "The server answered with an error!"])
 
     def test_a_log_of_a_hundred_lines_scrolls_by_key_and_long_press(self):
         keys = ["6", "4", "4", "down", "8", "up", "down long", "up long"] + ["6"] * 6

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -410,6 +411,111 @@ TEST_F(ResponseTest, RejectsAHeadWithoutItsEndWithinTheLimit) {
     EXPECT_EQ(std::count_if(lines.begin() + static_cast<long>(logged), lines.end(),
                             [](const Line &l) { return l.color == pelkan::CLR_ERROR; }),
               2);
+}
+
+// ---- what the response says ---------------------------------------------------------------
+
+// Parses "HTTP/1.1 200 OK" with the header lines given (and a "Server" line, as a head without
+// header lines is never complete), for its accessors.
+class AnswerTest : public HttpLogTest {
+  protected:
+    HTTP_Response &Head(const std::string &lines) {
+        response_ = std::make_unique<HTTP_Response>(&log_);
+        std::string head = "HTTP/1.1 200 OK\r\nServer: x\r\n" + lines + "\r\n";
+        EXPECT_EQ(response_->Parse(head.data(), static_cast<int>(head.size())),
+                  static_cast<int>(head.size()))
+            << head;
+        return *response_;
+    }
+
+  private:
+    std::unique_ptr<HTTP_Response> response_;
+};
+
+TEST_F(AnswerTest, ContentLengthIsOneNumberHoweverOftenItIsSaid) {
+    struct Case {
+        const char *lines;
+        pelkan::HTTP_FIELD field;
+        unsigned int length;
+    } cases[] = {
+        {"", pelkan::HTTP_FIELD_ABSENT, 0},
+        {"Content-Length: 1000\r\n", pelkan::HTTP_FIELD_VALID, 1000},
+        {"Content-Length: 0\r\n", pelkan::HTTP_FIELD_VALID, 0},
+        {"Content-Length:  4294967295 \r\n", pelkan::HTTP_FIELD_VALID, 4294967295u},
+        {"Content-Length: 1000, 1000\r\n", pelkan::HTTP_FIELD_VALID, 1000},
+        {"Content-Length: 1000\r\ncontent-length: 1000 \r\n", pelkan::HTTP_FIELD_VALID, 1000},
+        // Two lengths: the body's end is not known, whichever came last.
+        {"Content-Length: 1000\r\nContent-Length: 500\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: 500\r\nContent-Length: 1000\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: 1000, 500\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: 1000,\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: 4294967296\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: -1\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: 12abc\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+        {"Content-Length: 0x10\r\n", pelkan::HTTP_FIELD_INVALID, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        unsigned int length = 0;
+        EXPECT_EQ(Head(c.lines).ContentLength(&length), c.field);
+        if (c.field == pelkan::HTTP_FIELD_VALID) {
+            EXPECT_EQ(length, c.length);
+        }
+    }
+}
+
+TEST_F(AnswerTest, ContentRangeIsARangeWithinItsTotalOrOnlyATotal) {
+    struct Case {
+        const char *value;
+        pelkan::HTTP_FIELD field;
+        pelkan::HTTP_Content_Range range;
+    } cases[] = {
+        {"bytes 1000-2999/3000", pelkan::HTTP_FIELD_VALID, {1, 1000, 2999, 1, 3000}},
+        {"Bytes  0-0/1", pelkan::HTTP_FIELD_VALID, {1, 0, 0, 1, 1}},
+        {"bytes 5-9/*", pelkan::HTTP_FIELD_VALID, {1, 5, 9, 0, 0}},
+        {"bytes */10000", pelkan::HTTP_FIELD_VALID, {0, 0, 0, 1, 10000}},
+        {"bytes 3000-2999/3000", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes 1000-3000/3000", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes 1000-/3000", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes */*", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes 1-2", pelkan::HTTP_FIELD_INVALID, {}},
+        {"items 1-2/3", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes1-2/3", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes 1-2/3 extra", pelkan::HTTP_FIELD_INVALID, {}},
+        {"bytes 0-4294967296/4294967297", pelkan::HTTP_FIELD_INVALID, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        pelkan::HTTP_Content_Range range{};
+        EXPECT_EQ(Head(std::string("Content-Range: ") + c.value + "\r\n").ContentRange(&range),
+                  c.field);
+        if (c.field == pelkan::HTTP_FIELD_VALID) {
+            EXPECT_EQ(range.has_range, c.range.has_range);
+            EXPECT_EQ(range.first, c.range.first);
+            EXPECT_EQ(range.last, c.range.last);
+            EXPECT_EQ(range.has_total, c.range.has_total);
+            EXPECT_EQ(range.total, c.range.total);
+        }
+    }
+    pelkan::HTTP_Content_Range range{};
+    EXPECT_EQ(Head("").ContentRange(&range), pelkan::HTTP_FIELD_ABSENT);
+    EXPECT_EQ(Head("Content-Range: bytes 0-9/100\r\nContent-Range: bytes 10-19/100\r\n")
+                  .ContentRange(&range),
+              pelkan::HTTP_FIELD_INVALID);
+}
+
+TEST_F(AnswerTest, CodingAndRangesAreReadFromTheirHeaders) {
+    EXPECT_EQ(Head("Transfer-Encoding: chunked\r\n").IsChunked(), 1);
+    EXPECT_EQ(Head("Transfer-Encoding: gzip, CHUNKED\r\n").IsChunked(), 1);
+    EXPECT_EQ(Head("Transfer-Encoding: gzip\r\n").IsChunked(), 0);
+    EXPECT_EQ(Head("").IsChunked(), 0);
+    EXPECT_EQ(Head("Accept-Ranges: none\r\n").AcceptsRanges(), 1);
+    EXPECT_EQ(Head("").AcceptsRanges(), 0);
+    // A response not parsed yet says nothing.
+    HTTP_Response fresh(&log_);
+    unsigned int length = 0;
+    EXPECT_EQ(fresh.ContentLength(&length), pelkan::HTTP_FIELD_ABSENT);
+    EXPECT_EQ(fresh.IsChunked(), 0);
 }
 
 // ---- the buffer ----------------------------------------------------------------------------
