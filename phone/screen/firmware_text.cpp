@@ -47,6 +47,28 @@ void ForEachRun(const std::u16string &text, const InlinePictures &pictures, OnTe
         on_text(run);
 }
 
+// The largest count in [1, limit] for which `fits` holds, or 0 when it holds for none; `fits` must
+// hold for every count below one it holds for, as it does for the widths of a text's prefixes.
+// The search gallops from the start, so its cost follows the answer rather than the limit: a
+// line fits a screen, not a mebibyte.
+template <typename Fits> size_t LongestFitting(size_t limit, Fits fits) {
+    size_t good = 0;
+    size_t bad = limit + 1;
+    size_t step = 1;
+    bool bounded = false;
+    while (bad - good > 1) {
+        size_t probe = bounded ? good + (bad - good) / 2 : std::min(good + step, limit);
+        if (fits(probe)) {
+            good = probe;
+            step *= 2;
+        } else {
+            bad = probe;
+            bounded = true;
+        }
+    }
+    return good;
+}
+
 } // namespace
 
 FontStyle FirmwareFont(int number) {
@@ -215,39 +237,42 @@ std::vector<std::u16string> FirmwareText::Wrap(const std::u16string &text, int f
             text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
         if (!paragraph.empty() && paragraph.back() == u'\r')
             paragraph.pop_back();
-        // Greedy: add words while they fit; a word wider than the line is broken anywhere.
-        std::u16string line;
+        // Greedy: add words while they fit; a word wider than the line is broken anywhere. The
+        // line so far is paragraph[line_start, i), shown up to line_end (its trailing spaces
+        // left out); nothing is measured beyond what can fit.
+        size_t line_start = 0;
+        size_t line_end = 0;
         size_t i = 0;
+        // The first space from i on, found again only once i has passed it: a long word is
+        // searched once, not once for each of its lines.
+        size_t space = paragraph.find(u' ');
         while (i < paragraph.size()) {
-            size_t space = paragraph.find(u' ', i);
+            if (space != std::u16string::npos && space < i)
+                space = paragraph.find(u' ', i);
+            // A word is the characters up to the next space, and that space.
+            size_t letters_end = space == std::u16string::npos ? paragraph.size() : space;
             size_t word_end = space == std::u16string::npos ? paragraph.size() : space + 1;
-            std::u16string word = paragraph.substr(i, word_end - i);
-            std::u16string candidate = line + word;
-            std::u16string trimmed = candidate;
-            while (!trimmed.empty() && trimmed.back() == u' ')
-                trimmed.pop_back();
-            if (Width(trimmed, font) <= width) {
-                line = candidate;
+            size_t candidate_end = letters_end > i ? letters_end : line_end;
+            if (FitsIn(paragraph, line_start, candidate_end, font, width)) {
+                line_end = candidate_end;
                 i = word_end;
                 continue;
             }
-            if (!line.empty()) {
-                while (!line.empty() && line.back() == u' ')
-                    line.pop_back();
-                lines.push_back(line);
-                line.clear();
+            if (i > line_start) {
+                lines.push_back(paragraph.substr(line_start, line_end - line_start));
+                line_start = line_end = i;
                 continue;
             }
             // A word alone is too wide: take as many characters as fit, at least one.
-            size_t take = 1;
-            while (take < word.size() && Width(word.substr(0, take + 1), font) <= width)
-                ++take;
-            lines.push_back(word.substr(0, take));
+            size_t take = LongestFitting(word_end - i, [&](size_t count) {
+                return Width(paragraph.substr(i, count), font) <= width;
+            });
+            take = std::max<size_t>(take, 1);
+            lines.push_back(paragraph.substr(i, take));
             i += take;
+            line_start = line_end = i;
         }
-        while (!line.empty() && line.back() == u' ')
-            line.pop_back();
-        lines.push_back(line);
+        lines.push_back(paragraph.substr(line_start, line_end - line_start));
         if (end == std::u16string::npos)
             break;
         start = end + 1;
@@ -255,23 +280,39 @@ std::vector<std::u16string> FirmwareText::Wrap(const std::u16string &text, int f
     return lines;
 }
 
+bool FirmwareText::FitsIn(const std::u16string &text, size_t begin, size_t end, int font,
+                          int width) {
+    // A text is never narrower than its beginning, so growing prefixes that already overflow
+    // settle it without measuring the rest, however long the text is.
+    for (size_t length = 256; begin + length < end; length *= 2)
+        if (Width(text.substr(begin, length), font) > width)
+            return false;
+    return Width(text.substr(begin, end - begin), font) <= width;
+}
+
 std::u16string FirmwareText::Fit(const std::u16string &text, int font, int width) {
-    if (Width(text, font) <= width)
+    if (FitsIn(text, 0, text.size(), font, width))
         return text;
     const std::u16string ellipsis = u"\u2026";
-    // The longest run of whole words that fits with the ellipsis.
-    for (size_t space = text.rfind(u' '); space != std::u16string::npos && space > 0;
-         space = text.rfind(u' ', space - 1)) {
-        std::u16string words = text.substr(0, space);
-        while (!words.empty() && words.back() == u' ')
-            words.pop_back();
-        if (!words.empty() && Width(words + ellipsis, font) <= width)
-            return words + ellipsis;
+    auto fits_with_ellipsis = [&](size_t length) {
+        return Width(text.substr(0, length) + ellipsis, font) <= width;
+    };
+    // The longest run of whole words that fits with the ellipsis: the runs that end before a
+    // space, without the spaces before it, shortest first.
+    std::vector<size_t> words;
+    size_t word_end = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u' ')
+            word_end = i + 1;
+        else if (word_end > 0 && (words.empty() || words.back() != word_end))
+            words.push_back(word_end);
     }
-    std::u16string cut = text;
-    while (!cut.empty() && Width(cut + ellipsis, font) > width)
-        cut.pop_back();
-    return cut + ellipsis;
+    size_t fitting_words = LongestFitting(
+        words.size(), [&](size_t count) { return fits_with_ellipsis(words[count - 1]); });
+    if (fitting_words > 0)
+        return text.substr(0, words[fitting_words - 1]) + ellipsis;
+    size_t cut = LongestFitting(text.size(), fits_with_ellipsis);
+    return text.substr(0, cut) + ellipsis;
 }
 
 } // namespace phone

@@ -70,6 +70,9 @@ class FirmwareText {
 
   private:
     int GlyphSide(int font);
+    // Whether text[begin, end) is no wider than `width`; a long text is measured only as far as
+    // it can fit.
+    bool FitsIn(const std::u16string &text, size_t begin, size_t end, int font, int width);
 
     TextRenderer &renderer_;
     const InlinePictures &pictures_;

@@ -513,6 +513,43 @@ TEST(FirmwareTextTest, TextsThatDoNotFitEndInAnEllipsisBetweenWords) {
     }
 }
 
+// A text of any length is fitted and wrapped by measuring what can show, not every prefix of it:
+// a mebibyte line (a damaged language file, a server's file name) is ready in moments. The test
+// runs under its own ctest time-out (tests/CMakeLists.txt), which is what fails when it is slow.
+TEST(FirmwareTextWithinTimeout, AMebibyteLineIsFittedAndWrapped) {
+    phone::TextRenderer renderer;
+    if (!renderer.available())
+        GTEST_SKIP() << "no font on this machine";
+    phone::InlinePictures pictures;
+    phone::FirmwareText text(renderer, pictures, 240, 320);
+    const int font = 4;
+    const int room = 200;
+    const size_t mebibyte = 1 << 20;
+    std::u16string word(mebibyte, u'w');
+    std::u16string words;
+    while (words.size() < mebibyte)
+        words += u"Downloads folder ";
+    for (const std::u16string &line : {word, words}) {
+        // Only the beginning can show, so the whole line is shown as its beginning would be.
+        std::u16string beginning = line.substr(0, 4000);
+        EXPECT_EQ(phone::DumpText(text.Fit(line, font, room)),
+                  phone::DumpText(text.Fit(beginning, font, room)));
+        std::vector<std::u16string> lines = text.Wrap(line, font, room);
+        std::vector<std::u16string> first = text.Wrap(beginning, font, room);
+        ASSERT_GT(lines.size(), first.size());
+        for (size_t i = 0; i + 1 < first.size(); ++i)
+            EXPECT_EQ(phone::DumpText(lines[i]), phone::DumpText(first[i])) << i;
+        size_t shown = 0;
+        for (const std::u16string &piece : lines) {
+            EXPECT_LE(text.Width(piece, font), room);
+            shown += piece.size();
+        }
+        // Only the spaces where lines break are left out.
+        EXPECT_LE(shown, line.size());
+        EXPECT_GE(shown, line.size() - lines.size());
+    }
+}
+
 // Fonts and the firmware's own sizes follow the screen: as they are on 240x320, smaller on
 // smaller screens but never below the smallest font, larger on larger ones.
 TEST(FirmwareTextTest, FontsFollowTheScreen) {
