@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,7 +53,8 @@ void PrintHelp() {
         "play through the computer's loudspeaker.\n\n"
         "Without --script, with standard input a terminal, phonesim reads the commands one\n"
         "by one at a `phone> ` prompt (`help` lists them) while the phone runs between\n"
-        "them; --script - reads them from standard input without a prompt.\n\n"
+        "them; --script -, or standard input that is not a terminal, gives them without a\n"
+        "prompt. The phone runs while it waits for a line from a pipe or a terminal.\n\n"
         "Script commands, one a line, # starts a comment:\n");
     for (const auto &line : phone::ScriptRunner::HelpLines())
         std::printf("  %s\n", line.c_str());
@@ -88,23 +90,24 @@ int RunPhone(const Session &session, phone::WindowLink *link, phone::SoundOutput
         kernel.RequestStop();
 
     int status = 0;
+    std::string error;
     if (session.script_input) {
-        std::string error;
         if (!runner.RunScript(*session.script_input, error)) {
             std::fprintf(stderr, "phonesim: %s\n", error.c_str());
             status = 1;
         }
-    } else if (isatty(STDIN_FILENO)) {
+    } else if (session.script.empty() && isatty(STDIN_FILENO)) {
         phone::Prompt prompt(phone, runner, STDIN_FILENO, stdout);
         if (prompt.Run() > 0)
             status = 1;
     } else {
-        std::fprintf(stderr,
-                     "phonesim: no script, and standard input is not a terminal: the "
-                     "phone runs until it is stopped (Ctrl-C%s)\n",
-                     link ? ", or closing its window" : "");
-        while (!kernel.stop_requested())
-            kernel.RunUntil(phone.clock().Now() + phone::kTicksPerSecond / 4);
+        // Standard input that is not a file may keep its next line waiting (a pipe, a
+        // terminal): the phone runs meanwhile, as it does at the prompt.
+        phone::Prompt script(phone, runner, STDIN_FILENO, nullptr);
+        if (!script.RunScript(error)) {
+            std::fprintf(stderr, "phonesim: %s\n", error.c_str());
+            status = 1;
+        }
     }
     for (const auto &fault : kernel.faults()) {
         std::fprintf(stderr, "phonesim: fault: %s\n", fault.c_str());
@@ -177,9 +180,16 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
+    // A script read from a file runs line after line; standard input that is not a terminal is
+    // a script as well, with --script - or without.
     std::ifstream script_file;
+    struct stat input {};
+    bool input_is_file = fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode);
+    if (session.script.empty() && !isatty(STDIN_FILENO))
+        session.script = "-";
     if (session.script == "-") {
-        session.script_input = &std::cin;
+        if (input_is_file)
+            session.script_input = &std::cin;
     } else if (!session.script.empty()) {
         script_file.open(session.script);
         if (!script_file) {

@@ -42,37 +42,50 @@ bool Prompt::Poll(int timeout_ms) {
     return lines_.size() > before || ended_;
 }
 
+bool Prompt::NextLine(std::string &line) {
+    Kernel &kernel = phone_.kernel();
+    while (lines_.empty() && !ended_ && !kernel.stop_requested()) {
+        awaiting_line_ = true;
+        // In slices, so that a virtual clock is never sent to the end of time.
+        kernel.RunUntilCondition([this] { return !lines_.empty() || ended_; },
+                                 phone_.clock().Now() + kTicksPerSecond);
+        awaiting_line_ = false;
+    }
+    if (lines_.empty() || kernel.stop_requested())
+        return false;
+    line = std::move(lines_.front());
+    lines_.pop_front();
+    return true;
+}
+
 int Prompt::Run() {
     Kernel &kernel = phone_.kernel();
     int failures = 0;
-    bool show_prompt = true;
     while (!runner_.quit_requested() && !kernel.stop_requested()) {
-        if (show_prompt) {
-            std::fputs("phone> ", output_);
-            std::fflush(output_);
-            show_prompt = false;
-        }
-        if (lines_.empty() && !ended_) {
-            // In slices, so that a virtual clock is never sent to the end of time.
-            kernel.RunUntilCondition([this] { return !lines_.empty() || ended_; },
-                                     phone_.clock().Now() + kTicksPerSecond);
-            continue;
-        }
-        if (lines_.empty())
+        std::fputs("phone> ", output_);
+        std::fflush(output_);
+        std::string line;
+        if (!NextLine(line))
             break;
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
         std::string error;
         if (!runner_.RunLine(line, error)) {
             std::fprintf(stderr, "phonesim: %s\n", error.c_str());
             ++failures;
         }
-        show_prompt = true;
     }
     if (ended_)
         std::fputs("\n", output_);
     std::fflush(output_);
     return failures;
+}
+
+bool Prompt::RunScript(std::string &error) {
+    int number = 0;
+    std::string line;
+    while (!runner_.quit_requested() && NextLine(line))
+        if (!runner_.RunScriptLine(++number, line, error))
+            return false;
+    return true;
 }
 
 } // namespace phone

@@ -252,19 +252,22 @@ bool ScriptRunner::RunLine(const std::string &line, std::string &error) {
     return found->second(words, error);
 }
 
+bool ScriptRunner::RunScriptLine(int number, const std::string &line, std::string &error) {
+    std::string reason;
+    // A command cut short by a stop request (a closed window) did not fail: the phone stops as
+    // `quit` stops it.
+    if (RunLine(line, reason) || phone_.kernel().stop_requested())
+        return true;
+    error = "line " + std::to_string(number) + ": " + line + ": " + reason;
+    return false;
+}
+
 bool ScriptRunner::RunScript(std::istream &in, std::string &error) {
     std::string line;
     int number = 0;
-    while (!quit_ && !phone_.kernel().stop_requested() && std::getline(in, line)) {
-        ++number;
-        std::string reason;
-        // A command cut short by a stop request (a closed window) did not fail: the phone stops
-        // as `quit` stops it.
-        if (!RunLine(line, reason) && !phone_.kernel().stop_requested()) {
-            error = "line " + std::to_string(number) + ": " + line + ": " + reason;
+    while (!quit_ && !phone_.kernel().stop_requested() && std::getline(in, line))
+        if (!RunScriptLine(++number, line, error))
             return false;
-        }
-    }
     return true;
 }
 

@@ -44,6 +44,8 @@ class ScriptRunner {
     // Runs every line until one fails, `quit` or a stop request; false when one failed, with the
     // reason and line.
     bool RunScript(std::istream &in, std::string &error);
+    // Runs the script's line of that number; false when it failed, with the reason and line.
+    bool RunScriptLine(int number, const std::string &line, std::string &error);
     bool quit_requested() const { return quit_; }
 
     // Splits a line into words; double quotes group words and are removed. Backslashes are
