@@ -102,6 +102,31 @@ static_assert(offsetof(ConfigBlock, CFG_CLOSE_GUI) == 1176);
 static_assert(offsetof(ConfigBlock, cfghdr5) == 1180);
 static_assert(offsetof(ConfigBlock, CFG_FFLUSH) == 1224);
 
+// The block comes from a file anyone may have written (or erased flash, all 0xFF): every text in
+// it, each header's title and each text value, ends within its field once loaded, whatever the
+// file held, so that a reader of any of them stops inside the block.
+template <size_t N> void EndText(char (&text)[N]) {
+    text[N - 1] = '\0';
+}
+
+void EndEveryText(ConfigBlock &block) {
+    CFG_HDR *headers[] = {
+        &block.cfghdr0,   &block.cfghdr0_1, &block.cfghdr0_2, &block.cfghdr0_3, &block.cfghdr1,
+        &block.cfghdr1_1, &block.cfghdr1_2, &block.cfghdr1_3, &block.cfghdr2,   &block.cfghdr2_1,
+        &block.cfghdr2_2, &block.cfghdr2_3, &block.cfghdr3,   &block.cfghdr3_1, &block.cfghdr3_2,
+        &block.cfghdr3_3, &block.cfghdr3_4, &block.cfghdr3_5, &block.cfghdr3_6, &block.cfghdr4,
+        &block.cfghdr5,
+    };
+    // Every header record of the block is in the list: their count times their size and the
+    // values' sizes make the whole block.
+    static_assert(sizeof headers / sizeof headers[0] * sizeof(CFG_HDR) + 2 * 128 + 12 * 4 ==
+                  sizeof(ConfigBlock));
+    for (CFG_HDR *header : headers)
+        EndText(header->title);
+    EndText(block.CFG_PELKAN_FOLDER);
+    EndText(block.CFG_DOWNLOADS_FOLDER);
+}
+
 const char kCardConfigPath[] = "4:\\ZBin\\etc\\Pelkan.bcfg";
 const char kFlashConfigPath[] = "0:\\ZBin\\etc\\Pelkan.bcfg";
 
@@ -122,6 +147,7 @@ int LoadConfigData(const char *path) {
         int count = fw_read(handle, buffer, kBlockSize, &err);
         if (count == kBlockSize) {
             memcpy(&config_block, buffer, kBlockSize);
+            EndEveryText(config_block);
             success = true;
         }
         fw_close(handle, &err);

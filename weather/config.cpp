@@ -39,6 +39,22 @@ static_assert(offsetof(WeatherConfig, TID) == 44);
 static_assert(offsetof(WeatherConfig, cfghdr1) == 48);
 static_assert(offsetof(WeatherConfig, ICON_PATH) == 92);
 
+// The block comes from a file anyone may have written (or erased flash, all 0xFF): every text in
+// it, each header's name and the picture folder, ends within its field once loaded, whatever the
+// file held, so that a reader of any of them stops inside the block.
+template <size_t N> void EndText(char (&text)[N]) {
+    text[N - 1] = '\0';
+}
+
+void EndEveryText(WeatherConfig &block) {
+    // The two header records, the town id and the folder make the whole block.
+    static_assert(2 * sizeof(CFG_HDR) + sizeof(int32_t) + sizeof block.ICON_PATH ==
+                  sizeof(WeatherConfig));
+    EndText(block.cfghdr0.name);
+    EndText(block.cfghdr1.name);
+    EndText(block.ICON_PATH);
+}
+
 const char kCardConfigPath[] = "4:\\ZBin\\etc\\weath.bcfg";
 const char kFlashConfigPath[] = "0:\\ZBin\\etc\\weath.bcfg";
 
@@ -57,6 +73,7 @@ int LoadConfigData(const char *path) {
     if (handle != -1) {
         if (fw_read(handle, buffer, kBlockSize, &err) == kBlockSize) {
             memcpy(&config_block, buffer, kBlockSize);
+            EndEveryText(config_block);
             result = 0;
         }
         fw_close(handle, &err);

@@ -1,8 +1,11 @@
 #include "common/config.h"
 #include "tests/support/phone_fixture.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -123,6 +126,64 @@ TEST_F(ConfigTest, ForeignHeadersAreTakenAsTheyStand) {
     EXPECT_EQ(InitConfig(), 0);
     EXPECT_EQ(CFG_CLOSE_GUI, 0);
     EXPECT_EQ(std::memcmp(&config_block, foreign.data(), 1228), 0);
+}
+
+// Every text of the block, found by walking the default block's header records as the
+// configuration editor does: each header's title, and the value of each text item.
+std::vector<std::pair<size_t, size_t>> TextFields() {
+    std::vector<std::pair<size_t, size_t>> fields; // offset, size
+    const char *bytes = reinterpret_cast<const char *>(&default_config_block);
+    for (size_t at = 0; at < sizeof(ConfigBlock);) {
+        CFG_HDR header;
+        std::memcpy(&header, bytes + at, sizeof header);
+        fields.push_back({at + offsetof(CFG_HDR, title), sizeof header.title});
+        at += sizeof header;
+        switch (header.type) {
+        case CFG_TYPE_TEXT:
+            fields.push_back({at, header.max + 1});
+            at += header.max + 1;
+            break;
+        case CFG_TYPE_POSITION:
+            at += 8;
+            break;
+        case CFG_TYPE_GROUP:
+            break;
+        default:
+            at += 4;
+            break;
+        }
+    }
+    return fields;
+}
+
+TEST_F(ConfigTest, EveryTextEndsWithinItsFieldWhateverTheFileHeld) {
+    std::string unterminated = Defaults();
+    for (auto [offset, size] : TextFields())
+        std::memset(&unterminated[offset], 'a', size);
+    struct Case {
+        const char *name;
+        std::string file;
+    } cases[] = {
+        {"erased flash", std::string(1228, '\xff')},
+        {"texts without their terminators", unterminated},
+    };
+    ASSERT_EQ(TextFields().size(), 23u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHostFile(card(), c.file);
+        ASSERT_EQ(LoadConfigData("4:\\ZBin\\etc\\Pelkan.bcfg"), 0);
+        const char *block = reinterpret_cast<const char *>(&config_block);
+        for (auto [offset, size] : TextFields()) {
+            SCOPED_TRACE(offset);
+            ASSERT_NE(std::memchr(block + offset, 0, size), nullptr);
+            // The text keeps all it can hold.
+            EXPECT_EQ(std::strlen(block + offset), size - 1);
+        }
+        // The numbers are the file's as they stand.
+        EXPECT_EQ(std::memcmp(&CFG_SOUNDS_VOLUME, c.file.data() + 520, 4), 0);
+        // The file is left as it was.
+        EXPECT_EQ(ReadHostFile(card()), c.file);
+    }
 }
 
 TEST_F(ConfigTest, UnwritableOrAbsentCardFallsBackToTheFlash) {
