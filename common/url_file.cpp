@@ -13,6 +13,10 @@ namespace {
 // of a file is never shown, and a file of gigabytes must not become an allocation of its size.
 constexpr unsigned int kMaximumURLBytes = 4096;
 
+bool IsSurrounding(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 } // namespace
 
 URLFile::URLFile() : url(nullptr) {}
@@ -45,7 +49,15 @@ int URLFile::Read(const char *path) {
         length += static_cast<unsigned int>(got);
     }
     fw_close(handle, &err);
-    text[length] = '\0';
+    // The URL is what lies between the blanks and line ends around it: an editor's final line
+    // end is no part of it.
+    unsigned int start = 0;
+    while (start < length && IsSurrounding(text[start]))
+        ++start;
+    while (length > start && IsSurrounding(text[length - 1]))
+        --length;
+    memmove(text, text + start, length - start);
+    text[length - start] = '\0';
     fw_free(url);
     url = text;
     return 1;

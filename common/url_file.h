@@ -7,7 +7,8 @@ class URLFile {
   public:
     URLFile();
     ~URLFile();
-    // Takes the whole file as the URL: 1 and `url` set, or 0 when it cannot be read.
+    // Takes the file as the URL, without the blanks and line ends around it: 1 and `url` set, or
+    // 0 when it cannot be read.
     int Read(const char *path);
     // Stores `url` without its terminator in place of anything the file held: 1, or 0 when the
     // file cannot be created or not every byte reached it.

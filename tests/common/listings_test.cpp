@@ -239,7 +239,11 @@ TEST_F(ListingsTest, ABookmarkFileHoldsTheUrlAloneWithoutTerminatorOrLineEnd) {
         std::string url;
     } cases[] = {
         {"empty.url", "", 1, ""},
-        {"line.url", "http://a/\r\n", 1, "http://a/\r\n"},
+        // Blanks and line ends around the URL are no part of it; inside it they stay.
+        {"line.url", "http://a/\r\n", 1, "http://a/"},
+        {"blanks.url", " \t\r\nhttp://a/b c\r\n \n\n", 1, "http://a/b c"},
+        {"lf.url", "http://a/\n", 1, "http://a/"},
+        {"blank.url", " \r\n\t", 1, ""},
         // More than any field holds is cut, never allocated in full.
         {"huge.url", std::string(100000, 'h'), 1, std::string(4096, 'h')},
     };

@@ -138,6 +138,8 @@ TEST_F(BookmarksTest, AChosenBookmarkFillsTheFocusedFieldCutToItsLengthAndTheScr
         std::string shown; // in the field, as the dump spells it
     } cases[] = {
         {"http://127.0.0.1:8080/a.bin", "http://127.0.0.1:8080/a.bin"},
+        // An editor's line end is no part of the URL.
+        {" http://127.0.0.1:8080/a.bin\r\n", "http://127.0.0.1:8080/a.bin"},
         {"http://127.0.0.1/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB", "http://127.0.0.1/файл"},
         {"http://127.0.0.1/" + std::string(600, 'x'), "http://127.0.0.1/" + std::string(494, 'x')},
     };
