@@ -24,14 +24,6 @@ void SaveQueueLater() {
     save_queue_later();
 }
 
-char *JoinTexts(const char *first, const char *second) {
-    size_t a = strlen(first), b = strlen(second);
-    char *joined = static_cast<char *>(fw_malloc(a + b + 1));
-    memcpy(joined, first, a);
-    memcpy(joined + a, second, b + 1);
-    return joined;
-}
-
 // The request target from a parsed URL: the path, with the query and then the fragment when
 // there is a query. A URL with nothing after its host asks for "/".
 char *RequestPath(const URL &url) {
@@ -83,7 +75,11 @@ void Download::SetFileName(char *name) {
     fw_free(file_name);
     file_name = name;
     fw_free(full_name);
-    full_name = JoinTexts(save_to ? save_to : "", file_name);
+    // Where a download may write is one rule, the same for the queue file's downloads: a folder
+    // or name that breaks it leaves the download without a file, and its start fails.
+    full_name = download_path(save_to, file_name);
+    if (full_name == nullptr)
+        return;
     // The log of the download that writes this file keeps its own log file.
     if (FileInUse())
         return;
@@ -153,6 +149,13 @@ void Download::StartDownload() {
     if (request->host[0] == '\0') {
         fw_show_message(MESSAGE_AS_ERROR, "No host!");
         delete this;
+        return;
+    }
+    if (full_name == nullptr) {
+        // Nothing is written; the request is built anew, with the name, at the next start.
+        delete request;
+        request = nullptr;
+        Fail(LANG_CANNOT_WRITE_FILE);
         return;
     }
     if (FileInUse()) {

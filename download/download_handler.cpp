@@ -275,24 +275,24 @@ bool IsBlockTitle(const char *line, int length) {
     return StartsWith(line, length, QL_Download) && length > 0 && line[length - 1] == ':';
 }
 
-// The rule every loaded download must meet: what "Start", the file opener and the screens need,
-// and a file inside the folder that the block names, by the rules of a download added now.
+// What a block needs to become a download: a URL to start from, a known state, and, once
+// completed, the file it holds, inside the folder that the block names by the rule a new
+// download follows. The block's own "FullName=" is never taken on trust.
 const char *EntryProblem(const QueueEntry &entry) {
     if (entry.problem)
         return entry.problem;
     const char *url = entry.values[KEY_URL];
     if (url == nullptr || url[0] == '\0')
         return "no URL";
-    if (entry.values[KEY_FILE_NAME] == nullptr || entry.values[KEY_SAVE_TO] == nullptr)
-        return "no file name or folder";
-    char *full_name = download_path(entry.values[KEY_SAVE_TO], entry.values[KEY_FILE_NAME]);
-    if (full_name == nullptr)
-        return "a file name or folder that a download may not write";
-    fw_free(full_name);
-    if (const char *state = entry.values[KEY_STATE]) {
-        // The states are 0 to 6, written as one digit.
-        if (state[0] < '0' || state[0] > '6' || state[1] != '\0')
-            return "an unknown state";
+    const char *state = entry.values[KEY_STATE];
+    // The states are 0 to 6, written as one digit.
+    if (state && (state[0] < '0' || state[0] > '6' || state[1] != '\0'))
+        return "an unknown state";
+    if (state && state[0] - '0' == DOWNLOAD_COMPLETED) {
+        char *full_name = download_path(entry.values[KEY_SAVE_TO], entry.values[KEY_FILE_NAME]);
+        if (full_name == nullptr)
+            return "a completed file outside its folder";
+        fw_free(full_name);
     }
     return nullptr;
 }
@@ -351,8 +351,8 @@ void DownloadHandler::AddLoaded(char **values) {
     // The file keeps the list's order: each block read goes behind the ones before it.
     head.Remove(d);
     head.PushBack(d);
-    // The file the download writes is the folder and the name the block gives, by the rule a new
-    // download follows; the block's own "FullName=" is not taken on trust.
+    // The file is the folder's and the name's, or none when they break the rule: then the next
+    // start takes the name from the URL again, or fails, and nothing is written.
     d->full_name = download_path(values[KEY_SAVE_TO], values[KEY_FILE_NAME]);
     d->file_name = values[KEY_FILE_NAME];
     d->save_to = values[KEY_SAVE_TO];

@@ -171,7 +171,7 @@ int List::onKey(void *gui, GUI_MSG *msg) {
                 (new Info())->Show(d, INFO_MODE_INFO);
             break;
         case KEY_DIGIT_0 + 5:
-            if (d && d->state == DOWNLOAD_COMPLETED)
+            if (d && d->state == DOWNLOAD_COMPLETED && d->full_name)
                 OpenFile(d->full_name);
             break;
         default:

@@ -2,6 +2,7 @@
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_server.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -168,6 +169,8 @@ struct LoadCase {
         const char *file_name, *url, *referer;
         DOWNLOAD_STATE state;
         unsigned size, downloaded;
+        // Where it writes: the folder's and the name's file, or none when they break the rule.
+        bool has_file = true;
     };
     std::vector<Entry> entries;
     // A file that does not read whole is kept beside the new one, and the user is told.
@@ -196,8 +199,11 @@ TEST_P(QueueLoadTest, LoadsEveryWholeBlockInOrderWithRunningOnesStopped) {
         EXPECT_EQ(d->cookie, nullptr);
         EXPECT_EQ(d->request, nullptr);
         // The file is the folder's and the name's, whatever "FullName=" said or left out.
-        EXPECT_EQ(std::string(d->full_name ? d->full_name : "(none)"),
-                  std::string(d->save_to) + d->file_name);
+        if (e.has_file)
+            EXPECT_EQ(std::string(d->full_name ? d->full_name : "(none)"),
+                      std::string(d->save_to) + d->file_name);
+        else
+            EXPECT_EQ(d->full_name, nullptr) << d->full_name;
     }
     EXPECT_EQ(registry().GetDownloadbyN(static_cast<int>(c.entries.size())), nullptr);
 
@@ -271,13 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
                      Block(4, "e.zip", "Something else\r\n", 6) + Block(5, "f\x01.zip", "", 6),
                  {kA},
                  true},
-        LoadCase{"blocks whose file would leave their folder",
-                 Header(5) + Block(1, "..", "", 6) + Block(2, "sub\\x.zip", "", 6) +
-                     Block(3, "4:x.zip", "", 6) + Block(4, "d.zip", "", 5) +
-                     "Download 5:\r\nFileName=e.zip\r\nSaveTo=4:\\ZBin\\..\\\r\n"
-                     "URL=http://srv/e.zip\r\n\r\n",
-                 {kD},
-                 true},
+        LoadCase{
+            "blocks whose file would leave their folder have none; a completed one is left out",
+            Header(6) + Block(1, "..", "", 6) + Block(2, "sub\\x.zip", "", 6) +
+                Block(3, "4:x.zip", "", 1) + Block(4, "d.zip", "", 5) +
+                "Download 5:\r\nFileName=e.zip\r\nSaveTo=4:\\ZBin\\..\\\r\n"
+                "URL=http://srv/e.zip\r\nState=6\r\n\r\n" +
+                Block(6, "..", "", 5),
+            {{"..", "http://srv/..", "", DOWNLOAD_STOPPED, 1500, 1000, false},
+             {"sub\\x.zip", "http://srv/sub\\x.zip", "", DOWNLOAD_STOPPED, 1500, 1000, false},
+             {"4:x.zip", "http://srv/4:x.zip", "", DOWNLOAD_ERROR, 1500, 1000, false},
+             kD,
+             {"e.zip", "http://srv/e.zip", "", DOWNLOAD_STOPPED, 0, 0, false}},
+            true},
         LoadCase{"a file cut short", Header(3) + Block(1, "a.zip", "", 4), {kA}, true},
         LoadCase{"not a queue file",
                  "\x7f"
@@ -291,6 +303,52 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+class QueueStartTest : public QueueFileTest {
+  protected:
+    void BeforeStart() override {
+        WriteHostFile(QueuePath(), Header(2) +
+                                       "Download 1:\r\nFileName=e.zip\r\nSaveTo=4:\\ZBin\\..\\\r\n"
+                                       "URL=http://127.0.0.1:1/e.zip\r\nState=6\r\n\r\n"
+                                       "Download 2:\r\nFileName=..\\..\\ZBin\\Pelkan.elf\r\n"
+                                       "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\n"
+                                       "URL=http://127.0.0.1:1/x.bin\r\nState=6\r\n\r\n");
+    }
+    void Start(Download *d) {
+        kernel().PostToInterface([d] { d->StartDownload(); });
+        RunUntilEnded(d, 60);
+    }
+};
+
+// The rule that a loaded download's file obeys is the one a download follows when it starts.
+TEST_F(QueueStartTest, AStartWritesOnlyInsideTheFolderTheRuleAllows) {
+    ASSERT_EQ(registry().GetNumOfDownloads(), 2);
+    Download *outside = registry().GetDownloadbyN(0);
+    Start(outside);
+    EXPECT_EQ(outside->state, DOWNLOAD_ERROR);
+    EXPECT_EQ(outside->full_name, nullptr);
+    auto lines = LogLines(outside);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot write the file!"), lines.end());
+
+    // A name that is not one is made again from the URL, inside the folder.
+    Download *renamed = registry().GetDownloadbyN(1);
+    Start(renamed);
+    EXPECT_STREQ(renamed->full_name, "4:\\ZBin\\Pelkan\\Downloads\\x.bin");
+
+    // A new download into a folder that breaks the rule fails the same way.
+    Download *added = nullptr;
+    kernel().PostToInterface([&] {
+        added = new Download();
+        added->url = Text("http://127.0.0.1:1/y.bin");
+        added->save_to = Text("4:\\ZBin\\Pelkan\\..\\..\\");
+        added->StartDownload();
+    });
+    kernel().RunUntilIdle();
+    ASSERT_NE(added, nullptr);
+    RunUntilEnded(added, 60);
+    EXPECT_EQ(added->state, DOWNLOAD_ERROR);
+    EXPECT_FALSE(std::filesystem::exists(HostFile(4, "y.bin")));
+}
 
 class QueueRestartTest : public QueueFileTest {
   protected:
