@@ -1,5 +1,6 @@
 // The queue file loader on any "List.txt": it loads without faults, restores no download as
-// running, and what it saves loads back as the same list.
+// running, every loaded download stands every action of the list, and what it saves loads back
+// as the same list.
 #include "common/paths.h"
 #include "download/download.h"
 #include "download/download_handler.h"
@@ -7,13 +8,55 @@
 #include "fuzz/targets/fuzz_files.h"
 #include "fuzz/targets/fuzz_phone.h"
 #include "platform/memory.h"
+#include "platform/platform.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 const char kQueue[] = "4:\\ZBin\\Pelkan\\List.txt";
+
+// A damaged file is kept beside the list under the first free one of these names.
+void RemoveKeptCopies() {
+    fuzzing::RemovePhoneFile("4:\\ZBin\\Pelkan\\List.bad");
+    for (int n = 1; n < 100; ++n) {
+        char name[64];
+        snprintf(name, sizeof name, "4:\\ZBin\\Pelkan\\List(%d).bad", n);
+        fuzzing::RemovePhoneFile(name);
+    }
+}
+
+// The message boxes a damaged file brings and the screens an action opens go at once: painting
+// them would take the fuzzer's time.
+void CloseScreens(phone::Phone &phone) {
+    for (int id : phone.guis().Ids())
+        phone.gui_controller().Close(id, false);
+    phone.kernel().RunUntilIdle();
+}
+
+// What the list does to the download under its cursor: start, stop, open its file, show it.
+void EveryListAction(phone::Phone &phone, pelkan::Download *d) {
+    phone.kernel().PostToInterface(
+        [d] { fw_run_in_helper(pelkan::_start_download, d, d->SerialWord()); });
+    phone.kernel().RunUntilIdle();
+    phone.kernel().PostToInterface([d] { d->StopDownload(); });
+    phone.kernel().RunUntilIdle();
+    FUZZ_CHECK(d->url != nullptr && d->file_name != nullptr && d->save_to != nullptr);
+    if (d->state == pelkan::DOWNLOAD_COMPLETED) {
+        FUZZ_CHECK(d->full_name != nullptr);
+        // Key 5 hands the file to the phone's file opener, as the list does.
+        phone.kernel().PostToInterface([d] {
+            int length = static_cast<int>(std::strlen(d->full_name));
+            WSHDR *ws = fw_ws_alloc(length + 1);
+            fw_str_to_ws(ws, d->full_name, length);
+            fw_open_file(ws, nullptr, nullptr);
+            fw_ws_free(ws);
+        });
+        phone.kernel().RunUntilIdle();
+    }
+}
 
 } // namespace
 
@@ -30,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(handler.GetDownloadbyN(count) == nullptr);
         for (int n = 0; n < count; ++n)
             FUZZ_CHECK(handler.GetDownloadbyN(n) != nullptr);
+        CloseScreens(phone);
+        for (int n = 0; n < count; ++n)
+            EveryListAction(phone, handler.GetDownloadbyN(n));
+        CloseScreens(phone);
+        FUZZ_CHECK(handler.GetNumOfDownloads() == count);
         // The destructor saves the list.
     }
     {
@@ -38,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     phone.kernel().RunUntilIdle();
     fuzzing::RemovePhoneFile(kQueue);
+    RemoveKeptCopies();
     return 0;
 }
