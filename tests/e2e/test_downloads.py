@@ -85,6 +85,29 @@ class Downloads(PhoneCase):
         self.assertIn("FileName=a.bin\r\n", queue)
         self.assertIn("State=5\r\n", queue)
 
+    def test_line_ends_in_a_handed_over_url_add_no_lines_to_the_queue(self):
+        planted = "%0d%0aSaveTo=4:%5cZBin%5c%0d%0aFullName=4:%5cZBin%5cPelkan.elf%0d%0a"
+        result = self.phonesim(
+            self.start() + "ipc PelkanD 0 %s\n" % self.server.url("/a.bin" + planted) +
+            "wait-until \"URL:\" 10\nkey lsoft\nwait-until \"Error|Completed\" 60\nquit\n",
+            clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        elf = self.read(4, "ZBin", "Pelkan.elf")
+        queue = self.read(4, "ZBin", "Pelkan", "List.txt").decode("latin-1")
+        lines = queue.split("\r\n")
+        self.assertEqual([line for line in lines if line.startswith("SaveTo=")],
+                         ["SaveTo=4:\\ZBin\\Pelkan\\Downloads\\"], queue)
+        self.assertEqual(len([line for line in lines if line.startswith("FullName=")]), 1, queue)
+        self.assertNotIn("\n", queue.replace("\r\n", ""))
+        # Restarted and started again, the download writes only inside its folder.
+        result = self.phonesim(
+            "run 4:\\ZBin\\Pelkan.elf\nipc PelkanD 0\nwait-until \"Pelkan\" 10\n"
+            "key lsoft\nwait-until \"Start\" 10\nkey down\nkey enter\n"
+            "wait-until \"Error|Completed\" 60\n"
+            "quit\n", clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        self.assertEqual(self.read(4, "ZBin", "Pelkan.elf"), elf)
+
     def test_the_green_key_opens_an_empty_dialog_that_wants_a_url(self):
         result = self.phonesim(
             self.start() + "ipc PelkanD 0\nwait-until \"Pelkan\" 10\n"
