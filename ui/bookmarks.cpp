@@ -1,5 +1,6 @@
 #include "ui/bookmarks.h"
 
+#include "common/bookmark_files.h"
 #include "common/lang_pack.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
@@ -30,8 +31,6 @@ constexpr size_t EXTENSION_ROOM = 12;
 char kOkLabel[] = "OK";
 char kUrlCaption[] = "URL:";
 const char kUrlExtension[] = ".url";
-// Beside the bookmark it replaces, and never listed: its extension is not ".url".
-const char kReplacementExtension[] = ".new";
 
 // Text addresses go into the records when a screen opens, not in their initialisers: the phone's
 // loader calls main and runs no static constructors.
@@ -128,59 +127,6 @@ ItemsList *CopyItem(const ItemsList *item) {
     copy->name = copy->path + path_size;
     memcpy(copy->name, item->name, name_size);
     return copy;
-}
-
-// A name the user typed names one entry of the folder shown only without a backslash (a folder
-// below), a colon (a drive) and something besides dots ("." is the folder itself, ".." its
-// parent, and the file system holds no name of dots only).
-bool IsEntryName(const char *name) {
-    bool only_dots = true;
-    for (const char *p = name; *p; ++p) {
-        if (*p == '\\' || *p == ':')
-            return false;
-        if (*p != '.')
-            only_dots = false;
-    }
-    return !only_dots;
-}
-
-int AsciiLower(int c) {
-    return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
-}
-
-// Whether two paths name one entry: equal but for the letter case of Latin letters, which every
-// lookup of the file system ignores. (Other letters may fold differently in the file system
-// than in the program's own stricmp, so the program never takes two such paths for one.)
-bool SameEntry(const char *a, const char *b) {
-    for (; *a && *b; ++a, ++b)
-        if (AsciiLower(static_cast<unsigned char>(*a)) !=
-            AsciiLower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-// Writes the file's URL over the bookmark at `path` so that the old one stays whole until the
-// new one is: written beside it first, then moved over it in one step.
-int ReplaceBookmark(URLFile &file, const char *path) {
-    size_t length = strlen(path);
-    char *beside = static_cast<char *>(fw_malloc(length + sizeof kReplacementExtension));
-    memcpy(beside, path, length);
-    memcpy(beside + length, kReplacementExtension, sizeof kReplacementExtension);
-    unsigned int err;
-    int written = file.Write(beside) && fw_move(beside, path, &err) == 0;
-    if (!written)
-        fw_unlink(beside, &err);
-    fw_free(beside);
-    return written;
-}
-
-// Writes a new bookmark at `path`, where nothing was; what a failed write left there goes.
-int WriteNewBookmark(URLFile &file, const char *path) {
-    if (file.Write(path))
-        return 1;
-    unsigned int err;
-    fw_unlink(path, &err);
-    return 0;
 }
 
 } // namespace
