@@ -60,8 +60,9 @@ LANG_TEXTS = [
     "The file has another size on the server now: starting again from zero",
     "The file on the card does not end where the answer starts!",
     "The file's length is not the length announced!",
+    "Name can't hold \\ or : or be only dots!",
 ]
-assert len(LANG_TEXTS) == 89
+assert len(LANG_TEXTS) == 90
 
 
 def lang_file():

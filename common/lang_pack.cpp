@@ -100,6 +100,7 @@ const char *const lang_builtin_texts[LANG_ALL_TEXTS] = {
     "The file has another size on the server now: starting again from zero",
     "The file on the card does not end where the answer starts!",
     "The file's length is not the length announced!",
+    "Name can't hold \\ or : or be only dots!",
 };
 
 const char lang_filler_text[] = "Error! Update lang.txt!";

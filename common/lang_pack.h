@@ -101,8 +101,9 @@ enum LANG_TEXT_ID {
     LANG_RANGE_OTHER_SIZE = 86,
     LANG_FILE_NOT_AT_OFFSET = 87,
     LANG_FILE_LENGTH_WRONG = 88,
+    LANG_BAD_ENTRY_NAME = 89,
 };
-constexpr int LANG_ALL_TEXTS = 89;
+constexpr int LANG_ALL_TEXTS = 90;
 
 // Every icon by its number, with the file name it has in the icon folder.
 enum ICON_ID {

@@ -382,7 +382,9 @@ void bookmarks_input_ghook(GUI *gui, int cmd) {
     static_cast<BookmarksInput *>(fw_dialog_user_pointer(gui))->gHook(gui, cmd);
 }
 
-char *BookmarksInput::extract_name(GUI *gui) {
+char *BookmarksInput::extract_name(GUI *gui, LANG_TEXT_ID *refusal) {
+    if (refusal)
+        *refusal = LANG_ENTER_NAME;
     EDITCONTROL control;
     if (!fw_dialog_get_control(gui, name_item, &control) || fw_ws_length(control.text) == 0)
         return nullptr;
@@ -392,6 +394,8 @@ char *BookmarksInput::extract_name(GUI *gui) {
     char *name = static_cast<char *>(fw_malloc(static_cast<size_t>(control.max_length) + 1));
     fw_ws_to_str(control.text, name, control.max_length);
     if (!IsEntryName(name)) {
+        if (refusal)
+            *refusal = LANG_BAD_ENTRY_NAME;
         fw_free(name);
         return nullptr;
     }
@@ -428,13 +432,18 @@ int BookmarksInput::onKey(GUI *gui, GUI_MSG *msg) {
     return SaveBookmark(gui);
 }
 
-int BookmarksInput::SaveFolder(GUI *gui) {
+int BookmarksInput::TakeName(GUI *gui) {
     fw_free(path);
-    path = extract_name(gui);
-    if (path == nullptr) {
-        ShowError(LANG_ENTER_NAME);
+    LANG_TEXT_ID refusal;
+    path = extract_name(gui, &refusal);
+    if (path == nullptr)
+        ShowError(refusal);
+    return path != nullptr;
+}
+
+int BookmarksInput::SaveFolder(GUI *gui) {
+    if (!TakeName(gui))
         return 0;
-    }
     unsigned int err;
     if (fw_is_folder(path, &err)) {
         ShowError(LANG_FOLDER_EXISTS);
@@ -455,12 +464,8 @@ int BookmarksInput::SaveFolder(GUI *gui) {
 }
 
 int BookmarksInput::SaveBookmark(GUI *gui) {
-    fw_free(path);
-    path = extract_name(gui);
-    if (path == nullptr) {
-        ShowError(LANG_ENTER_NAME);
+    if (!TakeName(gui))
         return 0;
-    }
     char *link = extract_link(gui);
     if (link == nullptr) {
         ShowError(LANG_ENTER_URL);

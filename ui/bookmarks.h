@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/bookmarks_list.h"
+#include "common/lang_pack.h"
 #include "platform/gui.h"
 
 namespace pelkan {
@@ -57,8 +58,9 @@ class BookmarksInput {
     int onKey(GUI *gui, GUI_MSG *msg);
     void gHook(GUI *gui, int cmd);
     // A new text: the current folder and the typed name, with room for an extension; null when
-    // the name is empty or could not name an entry of the current folder.
-    char *extract_name(GUI *gui);
+    // the name is empty or could not name an entry of the current folder, and then, when
+    // `refusal` is given, the text that says which.
+    char *extract_name(GUI *gui, LANG_TEXT_ID *refusal = nullptr);
     // A new text: the typed URL in UTF-8; null when it is empty.
     char *extract_link(GUI *gui);
 
@@ -72,6 +74,8 @@ class BookmarksInput {
     char *path; // owned: the last path built from the entered name
 
   private:
+    // Sets `path` from the typed name; when there is none, says why and returns 0.
+    int TakeName(GUI *gui);
     int SaveFolder(GUI *gui);
     int SaveBookmark(GUI *gui);
 };

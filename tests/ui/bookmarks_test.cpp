@@ -379,7 +379,7 @@ TEST_F(BookmarksTest, ABookmarkThatCannotBeWrittenStaysAsItWasAndTheDialogSaysSo
     EXPECT_EQ(Tree(), (std::set<std::string>{"a2.url http://127.0.0.1/a"}));
 }
 
-TEST_F(BookmarksTest, NamesThatWouldReachOutsideTheFolderShownAreRefusedLikeNoName) {
+TEST_F(BookmarksTest, NamesThatWouldReachOutsideTheFolderShownAreRefusedSayingWhy) {
     Folder("Sub");
     Put("a.url", "http://127.0.0.1/a");
     const std::set<std::string> card = Card();
@@ -403,7 +403,8 @@ TEST_F(BookmarksTest, NamesThatWouldReachOutsideTheFolderShownAreRefusedLikeNoNa
         for (const std::string &step : c.steps)
             Step(step);
         Run("key lsoft");
-        EXPECT_EQ(Screen(), (Lines{"Error", "Enter name, please!", "[OK] | []"}));
+        EXPECT_EQ(Screen(),
+                  (Lines{"Error", "Name can't hold \\ or : or be only dots!", "[OK] | []"}));
         EXPECT_EQ(Card(), card);
         CloseScreens();
     }
