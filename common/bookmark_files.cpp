@@ -54,12 +54,4 @@ int ReplaceBookmark(URLFile &file, const char *path) {
     return written;
 }
 
-int WriteNewBookmark(URLFile &file, const char *path) {
-    if (file.Write(path))
-        return 1;
-    unsigned int err;
-    fw_unlink(path, &err);
-    return 0;
-}
-
 } // namespace pelkan

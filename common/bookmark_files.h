@@ -17,10 +17,12 @@ bool IsEntryName(const char *name);
 // in the program's own stricmp, so the program never takes two such paths for one.)
 bool SameEntry(const char *a, const char *b);
 
-// Writes the file's URL over the bookmark at `path` so that the old one stays whole until the
-// new one is: written beside it first, then moved over it in one step.
+// Writes the file's URL as the bookmark at `path`, over the one there or where there was none:
+// to a file beside it first, whose extension is not ".url" so that the listing never shows it,
+// then moved into place in one step once it is whole. The old bookmark, or none, stays until the
+// new one is complete: a write that fails, or a phone switched off in the middle of it, never
+// leaves a bookmark empty or half written. 1, or 0 with nothing changed at `path` and the file
+// beside it gone.
 int ReplaceBookmark(URLFile &file, const char *path);
-// Writes a new bookmark at `path`, where nothing was; what a failed write left there goes.
-int WriteNewBookmark(URLFile &file, const char *path);
 
 } // namespace pelkan

@@ -486,7 +486,7 @@ int BookmarksInput::SaveBookmark(GUI *gui) {
         ShowError(LANG_FILE_EXISTS);
         return 0;
     }
-    if (!(same ? ReplaceBookmark(file, old_path) : WriteNewBookmark(file, path))) {
+    if (!ReplaceBookmark(file, same ? old_path : path)) {
         ShowError(LANG_CANT_WRITE_BOOKMARK);
         return 0;
     }

@@ -379,6 +379,59 @@ TEST_F(BookmarksTest, ABookmarkThatCannotBeWrittenStaysAsItWasAndTheDialogSaysSo
     EXPECT_EQ(Tree(), (std::set<std::string>{"a2.url http://127.0.0.1/a"}));
 }
 
+// A phone switched off in the middle of a write (a kill, a flat battery) keeps what was on the
+// card at that moment. So a bookmark is never written under its own name: its URL goes to a file
+// the listing never shows, which takes the bookmark's name in one step once it is whole. At every
+// moment the card holds each bookmark whole, old or new, and no empty one beside it.
+TEST_F(BookmarksTest, ABookmarkIsWrittenBesideItsNameAndMovedIntoPlaceWhole) {
+    struct Case {
+        const char *what;
+        int option; // on a.url: 0 edit, 1 add bookmark
+        std::vector<std::string> steps;
+        std::set<std::string> tree;
+    } cases[] = {
+        {"a new URL", 0, {"key down", "type /new"}, {"a.url http://127.0.0.1/a/new"}},
+        {"a new name", 0, {"type 2"}, {"a2.url http://127.0.0.1/a"}},
+        {"a new name and URL",
+         0,
+         {"type 2", "key down", "type /new"},
+         {"a2.url http://127.0.0.1/a/new"}},
+        {"a new bookmark",
+         1,
+         {"type b", "key down", "type http://127.0.0.1/b"},
+         {"a.url http://127.0.0.1/a", "b.url http://127.0.0.1/b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(HostFile(4, kBookmarks));
+        Put("a.url", "http://127.0.0.1/a");
+        OpenBookmarks();
+        Option(c.option);
+        for (const std::string &step : c.steps)
+            Run(step);
+        phone().trace().Clear();
+        Run("key lsoft");
+        ASSERT_EQ(Screen().front(), "Bookmarks");
+        int writes = 0;
+        for (const std::string &line : phone().trace().Lines("file")) {
+            // "open PATH flags 0xF": opened for writing or to be created.
+            size_t flags_at = line.rfind(" flags ");
+            if (line.rfind("open ", 0) != 0 || flags_at == std::string::npos)
+                continue;
+            unsigned long flags = std::stoul(line.substr(flags_at + 7), nullptr, 16);
+            if ((flags & 3) == 0 && (flags & 0x100) == 0)
+                continue;
+            std::string path = line.substr(5, flags_at - 5);
+            ++writes;
+            EXPECT_TRUE(path.size() < 4 || path.compare(path.size() - 4, 4, ".url") != 0) << line;
+        }
+        EXPECT_EQ(writes, 1);
+        // What was written beside the bookmark has become it.
+        EXPECT_EQ(Tree(), c.tree);
+        CloseScreens();
+    }
+}
+
 TEST_F(BookmarksTest, NamesThatWouldReachOutsideTheFolderShownAreRefusedSayingWhy) {
     Folder("Sub");
     Put("a.url", "http://127.0.0.1/a");
