@@ -33,7 +33,7 @@ Canvas *Screen::FindCanvas(const void *pointer) const {
     return nullptr;
 }
 
-std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std::string &error) {
+std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::string &error) {
     // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
     uint64_t generation = files_.LookupGeneration();
     if (generation != answers_generation_) {
@@ -44,7 +44,7 @@ std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std
         error = kept->second.error;
         return kept->second.picture;
     }
-    std::string host = files_.HostPath(phone_path);
+    std::string host = files_.HostPath(std::string(phone_path));
     std::shared_ptr<const Bitmap> picture;
     if (host.empty())
         error = "no such file";
@@ -55,7 +55,7 @@ std::shared_ptr<const Bitmap> Screen::Picture(const std::string &phone_path, std
         return picture;
     if (answers_.size() >= kMostAnswers)
         answers_.clear();
-    answers_.emplace(phone_path, Answer{picture, error});
+    answers_.emplace(std::string(phone_path), Answer{picture, error});
     return picture;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace phone {
@@ -74,7 +75,7 @@ class Screen {
     // its icon's width, height and pixels after every message: the answer for a path is kept
     // while the file system's lookups hold (see FileSystem::LookupGeneration), so that asking
     // again costs the host nothing while the phone is busy and the file stands still.
-    std::shared_ptr<const Bitmap> Picture(const std::string &phone_path, std::string &error);
+    std::shared_ptr<const Bitmap> Picture(std::string_view phone_path, std::string &error);
 
     // Writes the screen to a PNG file at a host path.
     bool WriteShot(const std::string &host_path, std::string &error) const;
@@ -87,6 +88,13 @@ class Screen {
         std::shared_ptr<const Bitmap> picture;
         std::string error;
     };
+    // Paths are looked up as the program passed them, without a copy.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const {
+            return std::hash<std::string_view>{}(path);
+        }
+    };
 
     FileSystem &files_;
     FramebufferKeeper *keeper_ = nullptr;
@@ -94,7 +102,7 @@ class Screen {
     uint64_t changes_ = 0;
     PictureCache pictures_;
     // Answers by phone path, good while the file system's generation is this one.
-    std::unordered_map<std::string, Answer> answers_;
+    std::unordered_map<std::string, Answer, PathHash, std::equal_to<>> answers_;
     uint64_t answers_generation_ = 0;
     InlinePictures inline_pictures_;
     TextRenderer text_;
