@@ -309,7 +309,7 @@ bool Kernel::RunHelperItem() {
 bool Kernel::RunDueTimer() {
     if (earliest_due_ == kNoTimer)
         return false;
-    uint64_t now = clock_.Now();
+    uint64_t now = clock_now_;
     if (earliest_due_ > now)
         return false;
     auto best = timers_.end();
@@ -336,8 +336,10 @@ bool Kernel::RunDueTimer() {
 }
 
 bool Kernel::Step() {
-    if (!running_)
+    if (!running_) {
         ++rests_; // whoever calls may have done anything since the last step
+        LookAtClock();
+    }
     in_job_ = true;
     // A timer whose tick has come goes first, so that a busy task cannot hold it back.
     bool ran = RunDueTimer();
@@ -385,6 +387,7 @@ bool Kernel::PollSources(int timeout_ms) {
         // Only the first source may wait; the rest are looked at without waiting.
         any = sources_[i]->Poll(any || i > 0 ? 0 : timeout_ms) || any;
     }
+    LookAtClock();
     return any;
 }
 
@@ -440,6 +443,7 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
         if (clock_.IsVirtual()) {
             if (!AwaitsOutsideWork()) {
                 clock_.AdvanceTo(next);
+                LookAtClock();
                 continue;
             }
             // Real work is on its way (a connection, bytes, a name): the clock moves no faster
@@ -448,6 +452,7 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
             auto waited_from = std::chrono::steady_clock::now();
             PollSources(wait_ms);
             clock_.Follow(std::chrono::steady_clock::now() - waited_from, next);
+            LookAtClock();
             continue;
         }
         if (sources_.empty()) {
@@ -455,6 +460,7 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
                 0, static_cast<long>(wait_ms) * 1000000L
             };
             nanosleep(&pause, nullptr);
+            LookAtClock();
         } else {
             PollSources(wait_ms);
         }

@@ -172,6 +172,13 @@ class Kernel {
     bool PollSources(int timeout_ms);
     bool AwaitsOutsideWork() const;
     uint64_t NextTimerDue() const;
+    // Timers are due by the clock as the kernel last looked at it: when a run begins, when a
+    // step is asked for from outside a run, after every look at the event sources and after the
+    // clock moved. A busy phone reads the clock once per look at the outside, not once per unit
+    // of work; a timer whose tick has come waits at most until the next look, as outside work
+    // does.
+    void LookAtClock() { clock_now_ = clock_.Now(); }
+    uint64_t clock_now_ = 0;
 
     Clock &clock_;
     CSM_QUEUE queue_{};
@@ -199,6 +206,7 @@ class Kernel {
         explicit Running(Kernel &kernel) : kernel_(kernel), before_(kernel.running_) {
             ++kernel_.rests_;
             kernel_.running_ = true;
+            kernel_.LookAtClock();
         }
         ~Running() { kernel_.running_ = before_; }
         Running(const Running &) = delete;
