@@ -86,8 +86,6 @@ std::vector<std::string> ScreenCommandHelpLines();
 // The GUI's commands (key, type, wait-until), in gui_commands.cpp, and their lines for --help.
 void AddGuiCommands(ScriptRunner &runner, Phone &phone);
 std::vector<std::string> GuiCommandHelpLines();
-// The name `key` knows a key code by ("lsoft", "5"); the number for a code it does not know.
-std::string KeyName(int code);
 
 // Where the built programs and their assets are: beside the phonesim executable.
 std::string BuildOutputFolder();

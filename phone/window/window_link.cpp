@@ -1,8 +1,8 @@
 #include "phone/window/window_link.h"
 
+#include "phone/gui/key_names.h"
 #include "phone/phone.h"
 #include "phone/text/charset.h"
-#include "phone/tool/script.h"
 #include "platform/gui.h"
 
 #include <poll.h>
