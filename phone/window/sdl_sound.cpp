@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace phone {
 
@@ -11,9 +13,37 @@ constexpr int kChannels = 2;
 constexpr int kFramesPerCallback = 1024;
 constexpr int kLoudest = 6;
 constexpr int kSilenceFrames = 4096; // more than the resampler keeps back, in device frames
+
+// The sound libraries below SDL write every step of a failed search for a device to standard
+// error (eight lines from alsa-lib when the machine has no sound card), while SDL reports the
+// failure itself and phonesim says it once. So standard error goes nowhere while the device is
+// looked for. Only the window's thread runs then: the phone starts after the sound.
+class StandardErrorHeld {
+  public:
+    StandardErrorHeld() : saved_(::dup(STDERR_FILENO)) {
+        int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~StandardErrorHeld() {
+        if (saved_ < 0)
+            return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    StandardErrorHeld(const StandardErrorHeld &) = delete;
+    StandardErrorHeld &operator=(const StandardErrorHeld &) = delete;
+
+  private:
+    int saved_;
+};
+
 } // namespace
 
 std::unique_ptr<SdlSound> SdlSound::Open(std::string &why) {
+    StandardErrorHeld quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return nullptr;

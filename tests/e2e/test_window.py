@@ -175,6 +175,25 @@ class Window(PhoneCase):
         self.assertIn(b"State=4\r\n", saved)
 
 
+class NoSoundDevice(PhoneCase):
+    def setUp(self):
+        super().setUp()
+        if shutil.which("Xvfb") is None:
+            self.fail("missing Xvfb: run scripts/install-dependencies")
+        self.x = XServer()
+        self.addCleanup(self.x.stop)
+
+    def test_without_a_sound_device_the_phone_says_so_once(self):
+        # A sound card the machine does not have: the libraries below SDL fail to find it.
+        env = dict(self.x.env, SDL_AUDIODRIVER="alsa", AUDIODEV="hw:97")
+        done = subprocess.run([PHONESIM, "--root", self.root, "--script", "-"],
+                              input="install\nscreen\nquit\n", env=env, capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        said = [line for line in done.stderr.splitlines() if line.strip()]
+        self.assertEqual(len(said), 1, done.stderr)
+        self.assertTrue(said[0].startswith("phonesim: no sound: "), done.stderr)
+
 class NoDisplay(PhoneCase):
     def test_without_a_display_the_phone_says_it_runs_headless_and_why(self):
         env = {key: value for key, value in os.environ.items()
