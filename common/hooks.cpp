@@ -2,19 +2,14 @@
 
 namespace pelkan {
 
-void (*refresh_list_hook)() = nullptr;
-void (*save_queue_hook)() = nullptr;
+void (*downloads_changed_hook)() = nullptr;
 void (*repaint_log_hook)() = nullptr;
 void (*object_gone_hook)(const void *object) = nullptr;
+void (*close_dialog_hook)() = nullptr;
 
-void refresh_list() {
-    if (refresh_list_hook)
-        refresh_list_hook();
-}
-
-void save_queue_later() {
-    if (save_queue_hook)
-        save_queue_hook();
+void downloads_changed() {
+    if (downloads_changed_hook)
+        downloads_changed_hook();
 }
 
 void repaint_log() {
@@ -25,6 +20,11 @@ void repaint_log() {
 void object_gone(const void *object) {
     if (object_gone_hook)
         object_gone_hook(object);
+}
+
+void close_dialog() {
+    if (close_dialog_hook)
+        close_dialog_hook();
 }
 
 } // namespace pelkan

@@ -33,7 +33,7 @@ void CloseActiveDialog() {
 
 PelkanDialog::PelkanDialog() : url(nullptr), referer(nullptr) {
     list = new List();
-    refresh_list_hook = RefreshActiveList;
+    downloads_changed_hook = RefreshActiveList;
     close_dialog_hook = CloseActiveDialog;
     memset(&raise_ipc, 0, sizeof raise_ipc);
     memset(&refresh_ipc, 0, sizeof refresh_ipc);
@@ -46,7 +46,7 @@ PelkanDialog::~PelkanDialog() {
     delete list;
     if (Active == this)
         Active = nullptr;
-    refresh_list_hook = nullptr;
+    downloads_changed_hook = nullptr;
     close_dialog_hook = nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include "common/notify.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
-#include "download/download_handler.h"
+#include "download/download_registry.h"
 #include "http/buffer.h"
 #include "http/http_message.h"
 #include "http/url.h"
@@ -19,10 +19,6 @@
 namespace pelkan {
 
 namespace {
-
-void SaveQueueLater() {
-    save_queue_later();
-}
 
 // The request target from a parsed URL: the path, with the query and then the fragment when
 // there is a query. A URL with nothing after its host asks for "/".
@@ -49,10 +45,11 @@ void DiscardInHelper(void *download, void *serial) {
 Download::Download()
     : state(DOWNLOAD_WAITING), url(nullptr), file_name(nullptr), name_given(0), full_name(nullptr),
       save_to(nullptr), referer(nullptr), cookie(nullptr), file(-1), redirects(0), range_asked(0),
-      body_start(0), length_announced(0), chunked(0), next_registered(nullptr) {
+      body_start(0), length_announced(0), chunked(0), next_registered(nullptr),
+      shown(ShowProgress(DOWNLOAD_WAITING, 0, 0)) {
     // HttpAbstract has set size, downloaded and accept_ranges to what a new download starts with.
-    if (DownloadHandler::Top)
-        DownloadHandler::Top->CreateDownload(this);
+    if (DownloadRegistry::Active)
+        DownloadRegistry::Active->CreateDownload(this);
 }
 
 Download::~Download() {
@@ -67,8 +64,8 @@ Download::~Download() {
     fw_free(save_to);
     fw_free(referer);
     fw_free(cookie);
-    if (DownloadHandler::Top)
-        DownloadHandler::Top->DeleteDownload(this);
+    if (DownloadRegistry::Active)
+        DownloadRegistry::Active->DeleteDownload(this);
 }
 
 void Download::SetFileName(char *name) {
@@ -88,7 +85,7 @@ void Download::SetFileName(char *name) {
 }
 
 int Download::FileInUse() {
-    DownloadHandler *registry = DownloadHandler::Top;
+    DownloadRegistry *registry = DownloadRegistry::Active;
     return registry && full_name && registry->GetActiveDownloadByFile(full_name, this) ? 1 : 0;
 }
 
@@ -99,8 +96,8 @@ void _start_download(void *download, void *serial) {
 
 void Download::Discard() {
     // Out of the list first: from now on no network event is routed to it and no screen offers it.
-    if (DownloadHandler::Top)
-        DownloadHandler::Top->DeleteDownload(this);
+    if (DownloadRegistry::Active)
+        DownloadRegistry::Active->DeleteDownload(this);
     dnr->Cancel();
     if (fw_current_task() == MMI_TASK_ID) {
         // The connection is the helper task's to close; the download goes there, after the work
@@ -196,7 +193,8 @@ void Download::StartDownload() {
             Start(request->host, request->port);
         }
     }
-    SaveQueueLater();
+    if (DownloadRegistry::Active)
+        DownloadRegistry::Active->QueueSave();
 }
 
 int Download::IsStoppedOrFailed() {
@@ -205,17 +203,32 @@ int Download::IsStoppedOrFailed() {
 
 void Download::onHTTPConnecting() {
     state = DOWNLOAD_CONNECTING;
+    Changed();
 }
 
 void Download::onHTTPGettingInfo() {
     state = DOWNLOAD_GETTING_INFO;
+    Progressed();
 }
 
 int Download::onHTTPFailed() {
-    if (state == DOWNLOAD_STOPPED)
-        return 0;
-    state = DOWNLOAD_ERROR;
-    return 1;
+    int failed = state != DOWNLOAD_STOPPED;
+    if (failed)
+        state = DOWNLOAD_ERROR;
+    Changed(QUEUE_SAVED);
+    return failed;
+}
+
+void Download::Changed(Keeping keeping) {
+    if (keeping == QUEUE_SAVED && DownloadRegistry::Active)
+        DownloadRegistry::Active->QueueSave();
+    shown = ShowProgress(state, downloaded, size);
+    downloads_changed();
+}
+
+void Download::Progressed() {
+    if (!(ShowProgress(state, downloaded, size) == shown))
+        Changed();
 }
 
 void Download::StopDownload() {
@@ -287,7 +300,7 @@ int Download::onHTTPHeaders() {
         }
     }
     chunked = response->IsChunked();
-    RefreshDownloadsList();
+    Changed();
     return 1;
 }
 
@@ -417,6 +430,12 @@ int Download::WriteBlock(char *bytes, int count) {
 
 void Download::onHTTPData(char *bytes, int count) {
     state = DOWNLOAD_DOWNLOADING;
+    TakeBody(bytes, count);
+    // Every block changes the bytes held, but the list shows them in steps.
+    Progressed();
+}
+
+void Download::TakeBody(char *bytes, int count) {
     if (chunked) {
         if (!decoder.Feed(bytes, count, WriteDecoded, this) && state != DOWNLOAD_ERROR)
             Fail(LANG_BAD_CHUNKED_BODY);
@@ -506,8 +525,7 @@ void Download::onHTTPStopped() {
         file = -1;
     }
     log->Print(lang_text(LANG_DOWNLOAD_STOPPED), CLR_DOWNLOAD);
-    SaveQueueLater();
-    RefreshDownloadsList();
+    Changed(QUEUE_SAVED);
 }
 
 void Download::onHTTPFinish() {
@@ -546,8 +564,7 @@ void Download::onHTTPFinish() {
     StartVibra();
     Play_Sound("$sounds\\complete.wav");
     log->Print(lang_text(LANG_DOWNLOAD_COMPLETED), CLR_DOWNLOAD);
-    SaveQueueLater();
-    RefreshDownloadsList();
+    Changed(QUEUE_SAVED);
 }
 
 } // namespace pelkan

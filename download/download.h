@@ -58,10 +58,19 @@ class Download : public HttpAbstract {
     ChunkedDecoder decoder;
     // The link of the registry's chain (DownloadHandler).
     Download *next_registered;
+    // What the downloads list was last told of this download.
+    ShownProgress shown;
 
     static constexpr int kMaxRedirects = 20;
 
   private:
+    // The screens hear that the download changed; with `QUEUE_SAVED` its state changed too, and
+    // the queue file is saved.
+    enum Keeping : bool { SCREENS_ONLY = false, QUEUE_SAVED = true };
+    void Changed(Keeping keeping = SCREENS_ONLY);
+    // Changed(), only when what the downloads list shows of it is no longer what it was told.
+    void Progressed();
+    void TakeBody(char *bytes, int count);
     // What to do with an answer whose head is complete.
     enum ANSWER_VERDICT {
         ANSWER_FILE_HELD,    // a 416 saying the file on the card is the whole resource

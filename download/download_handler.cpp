@@ -1,5 +1,6 @@
 #include "download/download_handler.h"
 
+#include "common/hooks.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
@@ -96,26 +97,18 @@ char *CopyValue(const char *line, int length, const char *key) {
 
 } // namespace
 
-namespace {
-
-void QueueSave() {
-    fw_run_in_helper(_save_queue, DownloadHandler::Top, nullptr);
-}
-
-} // namespace
-
 DownloadHandler::DownloadHandler() : keep_queue_file(0) {
     Top = this;
-    save_queue_hook = QueueSave;
+    Active = this;
     LoadQueue();
 }
 
 DownloadHandler::~DownloadHandler() {
     SaveQueue();
-    if (Top == this) {
+    if (Top == this)
         Top = nullptr;
-        save_queue_hook = nullptr;
-    }
+    if (Active == this)
+        Active = nullptr;
     while (Download *d = head.PopFront()) {
         d->log->CloseFile();
         // With the registry gone the download leaves nothing behind: its memory goes back to the
@@ -131,6 +124,10 @@ void DownloadHandler::CreateDownload(Download *d) {
 void DownloadHandler::DeleteDownload(Download *d) {
     if (head.Remove(d))
         d->log->DeleteFile();
+    QueueSave();
+}
+
+void DownloadHandler::QueueSave() {
     fw_run_in_helper(_save_queue, this, nullptr);
 }
 
@@ -493,7 +490,7 @@ void DownloadHandler::LoadQueue() {
         if (IsActiveState(d->state))
             d->state = DOWNLOAD_STOPPED;
     }
-    RefreshDownloadsList();
+    downloads_changed();
     fw_free(path);
 }
 

@@ -3,26 +3,26 @@
 
 #include "common/chain.h"
 #include "download/download.h"
+#include "download/download_registry.h"
 #include "download/download_state.h"
 
 namespace pelkan {
 
-class DownloadHandler {
+class DownloadHandler final : public DownloadRegistry {
   public:
     DownloadHandler();
-    ~DownloadHandler();
+    ~DownloadHandler() override;
 
-    void CreateDownload(Download *d);
-    void DeleteDownload(Download *d);
+    void CreateDownload(Download *d) override;
+    void DeleteDownload(Download *d) override;
     Download *GetDownloadbyID(int id);
     Download *GetDownloadbyN(int n);
     int GetNumOfDownloads();
     int GetNumOfDownloadsByState(DOWNLOAD_STATE s);
     Download *GetDownloadByState(DOWNLOAD_STATE s);
     int IsAnyDownloadActive();
-    // The first active download other than `except` whose full_name names the file `full_name`
-    // (letter case aside, as the file system finds names), or none.
-    Download *GetActiveDownloadByFile(const char *full_name, Download *except);
+    Download *GetActiveDownloadByFile(const char *full_name, Download *except) override;
+    void QueueSave() override;
     void LoadQueue();
     void SaveQueue();
 

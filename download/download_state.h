@@ -1,8 +1,6 @@
 // The state of a download as the screens show it.
 #pragma once
 
-#include "common/hooks.h"
-
 namespace pelkan {
 
 enum DOWNLOAD_STATE : unsigned char {
@@ -21,9 +19,30 @@ inline bool IsActiveState(int state) {
            state == DOWNLOAD_GETTING_INFO || state == DOWNLOAD_DOWNLOADING;
 }
 
-// Asks the open dialog process, if any, to redraw the downloads list.
-inline void RefreshDownloadsList() {
-    refresh_list();
+// What the downloads list shows of a download's progress: its state, the figure of the bytes
+// held as the list prints it (bytes below 1 Kb, then whole Kb, then hundredths of a Mb) and the
+// share of the whole when the size is known. Bytes that change none of these are not worth a
+// redraw.
+struct ShownProgress {
+    int state;
+    unsigned int figure;
+    int percentage;
+
+    bool operator==(const ShownProgress &) const = default;
+};
+
+inline ShownProgress ShowProgress(int state, unsigned int downloaded, unsigned int size) {
+    unsigned int figure;
+    if (downloaded < 1024)
+        figure = downloaded;
+    else if (downloaded < 1048576)
+        figure = 1024 + downloaded / 1024;
+    else
+        figure = 2048 + downloaded / 1048576 * 100 +
+                 static_cast<unsigned int>((downloaded % 1048576) * 100ull / 1048576);
+    int percentage =
+        size ? static_cast<int>(static_cast<unsigned long long>(downloaded) * 100 / size) : 0;
+    return {state, figure, percentage};
 }
 
 } // namespace pelkan

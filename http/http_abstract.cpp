@@ -1,6 +1,5 @@
 #include "http/http_abstract.h"
 
-#include "common/hooks.h"
 #include "common/lang_pack.h"
 #include "common/log.h"
 #include "common/notify.h"
@@ -76,7 +75,6 @@ void HttpAbstract::Start(char const *host, short server_port) {
     onHTTPConnecting();
     log->Print(lang_text(LANG_RESOLVING_HOST), CLR_PROGRESS);
     dnr->Start(host, 3);
-    refresh_list();
 }
 
 namespace {
@@ -132,7 +130,6 @@ void HttpAbstract::onResolve(DNR_RESULT_MSG result, int value) {
         ip = value;
         http_state = HTTP_HEADERS;
         onHTTPConnecting();
-        refresh_list();
         doConnect();
         break;
     case DNR_RESULT_ERROR: {
@@ -165,7 +162,6 @@ void HttpAbstract::onCreate() {
              static_cast<unsigned short>(port));
     log->Print(line, CLR_PROGRESS);
     onHTTPConnecting();
-    refresh_list();
     Socket::Connect(ip, port);
 }
 
@@ -216,7 +212,6 @@ void HttpAbstract::onDataRead() {
     } else if (http_state == HTTP_BODY) {
         onHTTPData(block, count);
     }
-    refresh_list();
 }
 
 void HttpAbstract::onClose() {
@@ -250,8 +245,6 @@ void HttpAbstract::onError(SOCK_ERROR error) {
         StartVibra();
         Play_Sound("$sounds\\error.wav");
     }
-    refresh_list();
-    save_queue_later();
 }
 
 } // namespace pelkan

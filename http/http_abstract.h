@@ -53,7 +53,8 @@ class HttpAbstract : public Socket {
     virtual void onHTTPFinish() = 0;
 
     // The owner keeps the state that the screens show (the download's); the exchange asks it and
-    // tells it. 1 while the owner is stopped or failed: the exchange's events then change nothing.
+    // tells it, and tells no one else: the owner passes on what the screens and the queue file
+    // must hear. 1 while the owner is stopped or failed: the exchange's events then change nothing.
     virtual int IsStoppedOrFailed() = 0;
     // The exchange is resolving or making its socket.
     virtual void onHTTPConnecting() = 0;

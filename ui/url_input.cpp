@@ -1,6 +1,7 @@
 #include "ui/url_input.h"
 
 #include "common/config.h"
+#include "common/hooks.h"
 #include "common/lang_pack.h"
 #include "common/text_helpers.h"
 #include "download/download.h"
@@ -13,8 +14,6 @@
 #include <string.h>
 
 namespace pelkan {
-
-void (*close_dialog_hook)() = nullptr;
 
 namespace {
 
@@ -142,8 +141,7 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
         d->StartDownload();
         if (!CFG_CLOSE_GUI)
             return 1;
-        if (close_dialog_hook)
-            close_dialog_hook();
+        close_dialog();
         return 0;
     }
     if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER) {

@@ -22,9 +22,6 @@ class URLInput {
     int cookie_item;
 };
 
-// Set by the dialog process: closes it, once a download is added with CFG_CLOSE_GUI set.
-extern void (*close_dialog_hook)();
-
 int urlinput_onkey(GUI *gui, GUI_MSG *msg);
 void urlinput_ghook(GUI *gui, int cmd);
 void input_options_select_bookmark(USR_MENU_ITEM *item);

@@ -1,5 +1,6 @@
 // The downloads list on the phone's screen: its size texts, items, options menu and keys.
 #include "core/dialog.h"
+#include "download/download_state.h"
 #include "phone/tool/script.h"
 #include "tests/support/program_fixture.h"
 #include "ui/list.h"
@@ -94,6 +95,28 @@ TEST_F(SizeTextTest, TotalTakesTheUnitOfTheTotalAndAPercentageThatNeverOverflows
         EXPECT_EQ(Share(c.loaded, c.total), c.text) << c.loaded << " of " << c.total;
     // The second line of a download on its way, as the list puts it together.
     EXPECT_EQ(Bytes(353280) + Share(353280, 1572864), "345 Kb/1.50 Mb, 22%");
+}
+
+// A download tells the list of its progress only when the list's text of it changes: the
+// download's figure of its bytes must change exactly where the list's text does.
+TEST_F(SizeTextTest, ShownProgressChangesExactlyWhereTheTextDoes) {
+    const unsigned int total = 3u << 20;
+    auto text = [&](unsigned int n) { return Bytes(n) + Share(n, total); };
+    std::vector<unsigned int> points;
+    for (unsigned int n = 0; n < 40000; n += 7)
+        points.push_back(n);
+    for (unsigned int n = 1048576 - 30000; n < 1048576 + 30000; n += 13)
+        points.push_back(n);
+    for (unsigned int n = total - 40000; n <= total; n += 17)
+        points.push_back(n);
+    for (size_t i = 1; i < points.size(); ++i) {
+        unsigned int a = points[i - 1], b = points[i];
+        bool text_changed = text(a) != text(b);
+        bool shown_changed = !(ShowProgress(DOWNLOAD_DOWNLOADING, a, total) ==
+                               ShowProgress(DOWNLOAD_DOWNLOADING, b, total));
+        ASSERT_EQ(shown_changed, text_changed)
+            << a << " -> " << b << ": " << text(a) << " / " << text(b);
+    }
 }
 
 class ListTest : public testing_support::ProgramTest {
