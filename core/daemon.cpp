@@ -21,7 +21,6 @@
 namespace pelkan {
 
 PelkanDaemon *daemon = nullptr;
-const char PELKAN_IPC_NAME[] = "PelkanD";
 
 namespace {
 

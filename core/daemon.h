@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/csm.h"
+#include "core/ipc.h"
 
 namespace pelkan {
 
@@ -23,17 +24,6 @@ enum INSTANCE_FLAG : char {
 struct INSTANCE_PAYLOAD {
     int instance_id;
     char instance_flag; // an INSTANCE_FLAG
-};
-
-// Sub-messages of the inter-process protocol under the name "PelkanD".
-enum IPC_SUBMESSAGE {
-    IPC_URL_HANDOVER = 0,
-    IPC_REFRESH_LIST = 1,
-    IPC_RAISE = 2,
-    // The dialog object to its own process alone (never to another application): a handed-over
-    // URL waits to be opened.
-    IPC_OPEN_URL = 3,
-    IPC_SINGLE_INSTANCE = 0xFADE,
 };
 
 class PelkanDaemon : public DaemonCSM {
@@ -65,9 +55,6 @@ class PelkanDaemon : public DaemonCSM {
 
 // The one daemon object, set by main.
 extern PelkanDaemon *daemon;
-
-// The name every message of the protocol is addressed to.
-extern const char PELKAN_IPC_NAME[];
 
 // Helper-task entry: hands a copied network event to the daemon and frees the copy.
 void MessageToHelper(void *daemon_object, void *message_copy);

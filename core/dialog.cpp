@@ -2,7 +2,7 @@
 
 #include "common/hooks.h"
 #include "common/text_helpers.h"
-#include "core/daemon.h"
+#include "core/ipc.h"
 #include "platform/platform.h"
 #include "ui/list.h"
 #include "ui/url_input.h"
