@@ -1,9 +1,6 @@
 #include "phone/apps/config_editor.h"
 
-#include "phone/apps/config_editor_screen.h"
 #include "phone/fs/file_system.h"
-#include "phone/gui/gui_controller.h"
-#include "phone/gui/message_box.h"
 #include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
 #include "phone/text/charset.h"
@@ -260,18 +257,6 @@ std::u16string ConfigValueText(const ConfigItem &item, const std::string &bytes)
     default:
         return {};
     }
-}
-
-bool ConfigEditor::Open(const std::string &path) {
-    auto file = std::make_shared<ConfigFile>();
-    std::string error;
-    if (!Load(path, *file, error)) {
-        trace_.Add("config", "cannot edit " + CharsetToUtf8(path) + ": " + error);
-        ShowMessageBox(guis_, MSGBOX_ERROR, Utf8ToUtf16(error));
-        return false;
-    }
-    guis_.Add(std::make_unique<ConfigMenu>(guis_, *this, std::move(file), std::nullopt));
-    return true;
 }
 
 bool ConfigEditor::Load(const std::string &path, ConfigFile &file, std::string &error) {

@@ -1,9 +1,10 @@
 // The configuration editor for .bcfg files: a file is a sequence of 44-byte header records (type,
 // 32-byte title, two limits), each followed by the value it describes; records of type 9 open
 // and close groups of items. The editor shows the items on a screen of its own, grouped as the
-// records group them (phone/apps/config_editor_screen.h), or sets one by its title (the
-// `config` command). It checks a new value against the header's limits, writes the file and
-// tells every process with MSG_RECONFIGURE, whose first data word is the file's path.
+// records group them (phone/apps/config_editor_screen.h, which is built on this file), or sets
+// one by its title (the `config` command). It checks a new value against the header's limits,
+// writes the file and tells every process with MSG_RECONFIGURE, whose first data word is the file's
+// path.
 #pragma once
 
 #include <cstdint>
@@ -78,9 +79,6 @@ class ConfigEditor {
     bool SetItem(const std::string &path, const std::string &title, const std::string &value,
                  std::string &error);
 
-    // Shows the editor's screen on the file (the file opener's way in). False, with a message
-    // box that says why, when the file cannot be read as a .bcfg file.
-    bool Open(const std::string &path);
     // Reads and parses the file; false with the reason.
     bool Load(const std::string &path, ConfigFile &file, std::string &error);
     // Sets item `index` of the open file to `value` (UTF-8) in the file as it is on the drive
@@ -89,6 +87,10 @@ class ConfigEditor {
     // written (`file` holds the file as it is), or when the file's items are no longer where
     // they were (`file` unchanged: its positions no longer name the file's items).
     bool Store(ConfigFile &file, size_t index, const std::string &value, std::string &error);
+
+    // Where the editor's screen shows itself and tells what it did.
+    GuiController &guis() { return guis_; }
+    Trace &trace() { return trace_; }
 
   private:
     bool Write(const std::string &path, const std::string &bytes, const std::string &title,

@@ -4,6 +4,7 @@
 #include "phone/gui/gui_controller.h"
 #include "phone/gui/look.h"
 #include "phone/gui/message_box.h"
+#include "phone/kernel/trace.h"
 #include "phone/screen/firmware_text.h"
 #include "phone/text/charset.h"
 
@@ -49,6 +50,19 @@ std::u16string FileName(const std::string &path) {
 
 // ---- ConfigMenu
 // ------------------------------------------------------------------------------------
+
+bool OpenConfigScreen(ConfigEditor &editor, const std::string &path) {
+    auto file = std::make_shared<ConfigFile>();
+    std::string error;
+    if (!editor.Load(path, *file, error)) {
+        editor.trace().Add("config", "cannot edit " + CharsetToUtf8(path) + ": " + error);
+        ShowMessageBox(editor.guis(), MSGBOX_ERROR, Utf8ToUtf16(error));
+        return false;
+    }
+    editor.guis().Add(
+        std::make_unique<ConfigMenu>(editor.guis(), editor, std::move(file), std::nullopt));
+    return true;
+}
 
 ConfigMenu::ConfigMenu(GuiController &controller, ConfigEditor &editor,
                        std::shared_ptr<ConfigFile> file, std::optional<size_t> group)

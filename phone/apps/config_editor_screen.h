@@ -18,6 +18,10 @@
 
 namespace phone {
 
+// Shows the editor's screen on the file (the file opener's way in). False, with a message box that
+// says why, when the file cannot be read as a .bcfg file.
+bool OpenConfigScreen(ConfigEditor &editor, const std::string &path);
+
 // One level of the file: its items and groups.
 class ConfigMenu : public MenuGui {
   public:

@@ -1,6 +1,7 @@
 #include "phone/apps/file_opener.h"
 
 #include "phone/apps/config_editor.h"
+#include "phone/apps/config_editor_screen.h"
 #include "phone/apps/file_viewer.h"
 #include "phone/fs/file_system.h"
 #include "phone/gui/gui_controller.h"
@@ -93,7 +94,7 @@ bool FileOpener::Open(const std::string &path) {
     std::string extension = LowerExtension(path);
     if (extension == "bcfg") {
         trace_.Add("opener", "open " + CharsetToUtf8(path) + " with the configuration editor");
-        return config_editor_.Open(path);
+        return OpenConfigScreen(config_editor_, path);
     }
     FileKind kind = FileKind::Other;
     std::shared_ptr<const Bitmap> picture;

@@ -62,10 +62,7 @@ class IdleScreen::IdleGui : public Gui {
     }
     // A redraw that programs ask for is a paint like any other screen's: it follows the paint
     // limit, and requests made before it runs are one.
-    void Redraw() override {
-        asked_ = true;
-        Gui::Redraw();
-    }
+    void RedrawAsked() override { asked_ = true; }
     void OnDestroy(bool) override { owner_.Forget(); }
 
   private:
