@@ -1,7 +1,5 @@
 #include "phone/gui/gui.h"
 
-#include "phone/gui/gui_controller.h"
-
 namespace phone {
 
 Gui::Gui(int owner_process, GuiController &controller)
@@ -11,10 +9,6 @@ Gui::~Gui() = default;
 
 bool Gui::TellFocus(bool) {
     return true;
-}
-
-void Gui::Redraw() {
-    controller_.RequestPaint();
 }
 
 } // namespace phone

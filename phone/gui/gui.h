@@ -55,8 +55,9 @@ class Gui {
     // The GUI came to the top of the stack / left it.
     virtual void OnFocus() {}
     virtual void OnUnfocus() {}
-    // Draws the GUI again (service 0x196, while it is on top).
-    virtual void Redraw();
+    // A program asked for the GUI on top to be drawn again (service 0x196), before the
+    // controller paints it: a GUI that lays itself out at times of its own takes note here.
+    virtual void RedrawAsked() {}
     // The data of item `item`, or null when the GUI has none (service 0x14F).
     virtual void *ItemData(int) { return nullptr; }
 

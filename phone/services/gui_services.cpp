@@ -23,8 +23,10 @@ void *fw_gui_item_data(GUI *gui, int item) {
 }
 
 void fw_redraw_screen(void) {
-    if (phone::Gui *top = CurrentPhone().guis().Top())
-        top->Redraw();
+    if (phone::Gui *top = CurrentPhone().guis().Top()) {
+        top->RedrawAsked();
+        CurrentPhone().gui_controller().RequestPaint();
+    }
 }
 
 } // extern "C"
