@@ -60,9 +60,9 @@ LANG_TEXTS = [
     "The file has another size on the server now: starting again from zero",
     "The file on the card does not end where the answer starts!",
     "The file's length is not the length announced!",
-    "Name can't hold \\ or : or be only dots!",
+    "Name can't hold \\ or : or be only dots!", "... %d lines dropped ...",
 ]
-assert len(LANG_TEXTS) == 90
+assert len(LANG_TEXTS) == 91
 
 
 def lang_file():

@@ -101,6 +101,7 @@ const char *const lang_builtin_texts[LANG_ALL_TEXTS] = {
     "The file on the card does not end where the answer starts!",
     "The file's length is not the length announced!",
     "Name can't hold \\ or : or be only dots!",
+    "... %d lines dropped ...",
 };
 
 const char lang_filler_text[] = "Error! Update lang.txt!";

@@ -40,7 +40,7 @@ void move_log_file(const char *from, const char *to) {
 
 } // namespace
 
-Log::Log() : file_path(nullptr), file_handle(-1) {
+Log::Log() : line_count(0), file_path(nullptr), file_handle(-1) {
     char *folder = getSymbolicPath(kLogsFolder);
     size_t length = strlen(folder);
     file_path = static_cast<char *>(fw_malloc(length + 32));
@@ -98,26 +98,38 @@ void Log::_add_line(WSHDR *text, CLR_ID color) {
     // A reader in the other task compares numbers across the step from the last line back to the
     // first: the number, the text and the links change together.
     fw_lock_scheduler();
-    LogLine *first = lines.First();
     LogLine *last = lines.Last();
     WSHDR *dropped = nullptr;
-    if (first && last->number - first->number + 1 >= LOG_MAX_LINES) {
-        // The circle turns: the oldest record becomes the newest line.
-        dropped = first->text;
-        first->text = text;
-        first->color = color;
-        first->number = last->number + 1;
-        lines.Rotate();
+    if (line_count >= LOG_MAX_LINES) {
+        // The oldest line after the kept ones makes room: its record becomes the newest line.
+        LogLine *reused = lines.Remove(lines.At(LOG_KEPT_LINES));
+        dropped = reused->text;
+        reused->text = text;
+        reused->color = color;
+        reused->number = last->number + 1;
+        lines.PushBack(reused);
     } else {
         LogLine *line = new LogLine;
         line->text = text;
         line->color = color;
         line->number = last ? last->number + 1 : 0;
         lines.PushBack(line);
+        ++line_count;
     }
     fw_unlock_scheduler();
     if (dropped)
         fw_ws_free(dropped);
+}
+
+int Log::DroppedAfter(const LogLine *line) {
+    // The step from the last line back to the first is where the numbers fall: nothing follows.
+    if (line->next->number <= line->number)
+        return 0;
+    return line->next->number - line->number - 1;
+}
+
+Log::LogLine *Log::FirstReusable() const {
+    return line_count > LOG_KEPT_LINES ? lines.At(LOG_KEPT_LINES) : lines.First();
 }
 
 int Log::PrintToFile(const char *text) {

@@ -5,6 +5,9 @@
 #include "platform/platform.h"
 #include "ui/placing.h"
 
+#include <stdio.h>
+#include <string.h>
+
 namespace pelkan {
 
 LogWidget *LogWidget::Active = nullptr;
@@ -27,6 +30,31 @@ bool HasNext(const Log::LogLine *line) {
 }
 bool HasPrev(const Log::LogLine *line) {
     return line->prev->number < line->number;
+}
+
+// The row that stands where lines were dropped, after the lines kept at a log's start: a new
+// text of how many.
+WSHDR *DroppedRow(const Log::LogLine *line) {
+    char text[64];
+    snprintf(text, sizeof text, lang_text(LANG_LOG_LINES_DROPPED), Log::DroppedAfter(line));
+    WSHDR *ws = fw_ws_alloc(static_cast<int>(strlen(text)) + 2);
+    ascii2ws(ws, text);
+    return ws;
+}
+
+// The last line of the page that starts at `top` and has `rows` rows, a row for each line and
+// one where lines were dropped; the log's last line when it ends sooner.
+Log::LogLine *PageEnd(Log::LogLine *top, int rows) {
+    Log::LogLine *bottom = top;
+    int used = 1;
+    while (HasNext(bottom)) {
+        int more = (Log::DroppedAfter(bottom) > 0 ? 1 : 0) + 1;
+        if (used + more > rows)
+            break;
+        used += more;
+        bottom = bottom->next;
+    }
+    return bottom;
 }
 
 } // namespace
@@ -61,10 +89,11 @@ void LogWidget::KeepToHeldLines() {
     if (source == nullptr || top == nullptr)
         return;
     fw_lock_scheduler();
-    // Records are reused oldest first, and a reused record gets a newer number than any other:
-    // a page whose numbers changed starts again at the oldest line there is.
+    // Records are reused oldest first after the kept ones, and a reused record gets a newer
+    // number than any other: a page whose numbers changed starts again at the oldest of the
+    // lines that are reused.
     if (top->number != top_number || bottom->number != bottom_number) {
-        top = bottom = source->lines.First();
+        top = bottom = source->FirstReusable();
         RememberNumbers();
     }
     fw_unlock_scheduler();
@@ -92,8 +121,7 @@ void LogWidget::onRedraw() {
     }
     // Lines that arrived since the last paint fill the page from below, until it is full.
     fw_lock_scheduler();
-    while (HasNext(bottom) && bottom->next->number - top->number < page_lines)
-        bottom = bottom->next;
+    bottom = PageEnd(top, page_lines);
     RememberNumbers();
     int first_number = source->lines.First()->number;
     int last_number = source->lines.Last()->number;
@@ -106,6 +134,13 @@ void LogWidget::onRedraw() {
         y += line_height;
         if (line == bottom)
             break;
+        if (Log::DroppedAfter(line) > 0) {
+            WSHDR *row = DroppedRow(line);
+            fw_draw_text_line(row, canvas.x, y, canvas.x2 - 6, y + line_height, x_offset + 1,
+                              LOG_FONT, 0, clLOGWIDGETTEXT, nullptr);
+            fw_ws_free(row);
+            y += line_height;
+        }
     }
     fw_draw_line(canvas.x2 - 2, canvas.y + 1, canvas.x2 - 2, canvas.y2 - 1, 0,
                  clLOGWIDGETSCROLLBAR);
@@ -273,20 +308,28 @@ INPUTDIA_DESC loginput_desc = {1,
 void LogInput::Show(Log::LogLine *top, Log::LogLine *bottom, int page_lines) {
     void *queue = fw_control_queue_new(fw_malloc_address(), fw_free_address());
     fw_lock_scheduler();
-    while (HasNext(bottom) && bottom->next->number - top->number < page_lines - 1)
-        bottom = bottom->next;
+    bottom = PageEnd(top, page_lines);
     fw_unlock_scheduler();
+    // The page's lines, and a line where lines were dropped between them.
     int length = 0;
     for (Log::LogLine *line = top;; line = line->next) {
         length += fw_ws_length(line->text) + 1;
         if (line == bottom)
             break;
+        if (Log::DroppedAfter(line) > 0)
+            length += 64;
     }
     WSHDR *ws = fw_ws_alloc(length);
     for (Log::LogLine *line = top;; line = line->next) {
         fw_ws_append(ws, line->text);
         if (line == bottom)
             break;
+        if (Log::DroppedAfter(line) > 0) {
+            WSHDR *row = DroppedRow(line);
+            fw_ws_append(ws, row);
+            fw_ws_insert_char(ws, '\n', fw_ws_length(ws) + 1);
+            fw_ws_free(row);
+        }
     }
     EDITCONTROL control;
     EDITC_OPTIONS options;

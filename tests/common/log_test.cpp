@@ -1,5 +1,6 @@
 #include "common/config.h"
 #include "common/log.h"
+#include "phone/text/charset.h"
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 
@@ -100,20 +101,39 @@ TEST_F(LogTest, LinesAreNumberedInACircleOfLinks) {
     EXPECT_EQ(kernel().LockDepth(), 0);
 }
 
-TEST_F(LogTest, AFullLogReusesItsOldestRecordForEachNewLine) {
+// A full log keeps its first lines, which explain a failure ("Download started", the request,
+// the status line), and reuses the oldest record after them for each new line.
+TEST_F(LogTest, AFullLogKeepsItsFirstLinesAndReusesTheOldestAfterThem) {
     Log log;
     for (int i = 0; i < LOG_MAX_LINES; ++i)
         log.Print(("line " + std::to_string(i)).c_str(), CLR_PROGRESS);
-    Log::LogLine *oldest = log.lines.First();
+    Log::LogLine *first = log.lines.First();
+    Log::LogLine *last_kept = log.lines.At(LOG_KEPT_LINES - 1);
+    Log::LogLine *oldest = log.lines.At(LOG_KEPT_LINES);
     Log::LogLine *second = oldest->next;
+    EXPECT_EQ(log.FirstReusable(), oldest);
+    EXPECT_EQ(Log::DroppedAfter(last_kept), 0);
     log.Print("newest", CLR_ERROR);
-    // The oldest record is now the newest line; nothing else moved.
+    // The oldest record after the kept lines is now the newest line; nothing else moved.
     EXPECT_EQ(log.lines.Count(), LOG_MAX_LINES);
-    EXPECT_EQ(log.lines.First(), second);
+    EXPECT_EQ(log.lines.First(), first);
+    EXPECT_EQ(last_kept->next, second);
     EXPECT_EQ(log.lines.Last(), oldest);
     EXPECT_EQ(oldest->number, LOG_MAX_LINES);
     EXPECT_EQ(oldest->color, CLR_ERROR);
-    EXPECT_EQ(second->number, 1);
+    EXPECT_EQ(log.FirstReusable(), second);
+    EXPECT_EQ(Log::DroppedAfter(last_kept), 1);
+    for (int i = 0; i < 500; ++i)
+        log.Print("more", CLR_PROGRESS);
+    EXPECT_EQ(log.lines.Count(), LOG_MAX_LINES);
+    EXPECT_EQ(Log::DroppedAfter(last_kept), 501);
+    EXPECT_EQ(Log::DroppedAfter(log.lines.Last()), 0);
+    // Every kept line is the line it was, in its place.
+    int n = 0;
+    for (Log::LogLine *line = first; n < LOG_KEPT_LINES; line = line->next, ++n) {
+        EXPECT_EQ(line->number, n);
+        EXPECT_EQ(Wide(line->text), u"line " + phone::Utf8ToUtf16(std::to_string(n)) + u"\n");
+    }
     // Numbers still grow along the circle but for the one step back to the first line.
     int descents = 0;
     Log::LogLine *line = log.lines.First();

@@ -139,23 +139,50 @@ TEST_F(LogWidgetTest, EnterShowsThePageInFullAndEitherSoftKeyComesBack) {
     }
 }
 
-TEST_F(LogWidgetTest, LinesReusedUnderTheViewerMoveItToTheOldestLineHeld) {
+// A full log keeps its first lines and reuses those after them: the viewer shows a row where
+// lines were dropped, and a page whose own lines were reused moves to the oldest line that is
+// left of the reused ones.
+TEST_F(LogWidgetTest, AFullLogShowsWhereLinesWereDroppedAndReusedPagesMoveOn) {
     Download *d = OpenViewerOn(LOG_MAX_LINES);
     const int page = Page();
+    const int kept = LOG_KEPT_LINES;
     EXPECT_EQ(Screen(), Rows(0, page - 1));
-    // The page's own records now hold newer lines: never shown as the old ones.
+    // The first lines are never reused: the page stays.
     Print(d, LOG_MAX_LINES, LOG_MAX_LINES + 5);
-    EXPECT_EQ(Screen(), Rows(5, 5 + page - 1));
-    EXPECT_EQ(LogWidget::Active->top, d->log->lines.First());
-    ASSERT_EQ(Command("key up"), "");
-    EXPECT_EQ(Screen(), Rows(5, 5 + page - 1));
+    EXPECT_EQ(Screen(), Rows(0, page - 1));
+    // Down to the last kept lines: then the row of the dropped lines, then the lines left.
+    std::string keys;
+    for (int i = 0; i < (kept - 2) / page; ++i)
+        keys += "key 6\n";
+    for (int i = 0; i < (kept - 2) % page; ++i)
+        keys += "key down\n";
+    ASSERT_EQ(Command(keys), "");
+    auto gap_page = [&](int dropped) {
+        Lines rows = Rows(kept - 2, kept - 1);
+        rows.push_back("... " + std::to_string(dropped) + " lines dropped ...");
+        Lines after = Rows(kept + dropped, kept + dropped + page - 4);
+        rows.insert(rows.end(), after.begin(), after.end());
+        return rows;
+    };
+    EXPECT_EQ(Screen(), gap_page(5));
+    // The page's middle lines are reused under it: the row says how many are gone now.
+    Print(d, LOG_MAX_LINES + 5, LOG_MAX_LINES + 8);
+    EXPECT_EQ(Screen(), gap_page(8));
+    // The whole page in full shows the row too.
+    ASSERT_EQ(Command("key enter"), "");
+    Lines full = Screen();
+    ASSERT_EQ(full.front(), "View log");
+    EXPECT_EQ(full[3], "  ... 8 lines dropped ...");
+    ASSERT_EQ(Command("key lsoft"), "");
+    // A page whose first line is reused moves to the oldest line after the kept ones.
+    ASSERT_EQ(Command("key down\nkey down"), "");
+    EXPECT_EQ(Screen(), Rows(kept + 8, kept + 8 + page - 1));
+    Print(d, LOG_MAX_LINES + 8, LOG_MAX_LINES + 9);
+    EXPECT_EQ(Screen(), Rows(kept + 9, kept + 9 + page - 1));
     // Paging to the end stops at the newest line.
     for (int i = 0; i < LOG_MAX_LINES / page + 1; ++i)
         ASSERT_EQ(Command("key 6"), "");
-    EXPECT_EQ(Screen(), Rows(LOG_MAX_LINES + 5 - page, LOG_MAX_LINES + 4));
-    // A page held while only the lines above it are reused stays where it is.
-    Print(d, LOG_MAX_LINES + 5, LOG_MAX_LINES + 10);
-    EXPECT_EQ(Screen(), Rows(LOG_MAX_LINES + 5 - page, LOG_MAX_LINES + 4));
+    EXPECT_EQ(Screen(), Rows(LOG_MAX_LINES + 9 - page, LOG_MAX_LINES + 8));
 }
 
 TEST_F(LogWidgetTest, ALogDestroyedUnderTheViewerLeavesNoLog) {
