@@ -1,6 +1,7 @@
 #include "download/download.h"
 
 #include "common/config.h"
+#include "common/file_names.h"
 #include "common/hooks.h"
 #include "common/lang_pack.h"
 #include "common/log.h"
@@ -35,6 +36,26 @@ char *RequestPath(const URL &url) {
     return target;
 }
 
+// The file name that the last segment of a path gives (a URL's path, or a relative redirect's
+// location, whose query and fragment are no part of it): its escapes decoded, converted from
+// UTF-8 and cleaned.
+char *NameOfPath(const char *path) {
+    size_t end = 0;
+    while (path[end] && path[end] != '?' && path[end] != '#')
+        ++end;
+    char *piece = static_cast<char *>(fw_malloc(end + 1));
+    memcpy(piece, path, end);
+    piece[end] = '\0';
+    char *last = get_fname_from_path(piece);
+    fw_free(piece);
+    URL_unescape(last);
+    char *converted = utf82filename(last);
+    fw_free(last);
+    char *clean = clean_file_name(converted);
+    fw_free(converted);
+    return clean;
+}
+
 void DiscardInHelper(void *download, void *serial) {
     if (Socket *s = Socket::Find(download, serial))
         static_cast<Download *>(s)->Discard();
@@ -46,7 +67,7 @@ Download::Download()
     : state(DOWNLOAD_WAITING), url(nullptr), file_name(nullptr), name_given(0), full_name(nullptr),
       save_to(nullptr), referer(nullptr), cookie(nullptr), file(-1), redirects(0), range_asked(0),
       body_start(0), length_announced(0), chunked(0), next_registered(nullptr),
-      shown(ShowProgress(DOWNLOAD_WAITING, 0, 0)) {
+      shown(ShowProgress(DOWNLOAD_WAITING, 0, 0)), own_file(nullptr) {
     // HttpAbstract has set size, downloaded and accept_ranges to what a new download starts with.
     if (DownloadRegistry::Active)
         DownloadRegistry::Active->CreateDownload(this);
@@ -64,6 +85,7 @@ Download::~Download() {
     fw_free(save_to);
     fw_free(referer);
     fw_free(cookie);
+    fw_free(own_file);
     if (DownloadRegistry::Active)
         DownloadRegistry::Active->DeleteDownload(this);
 }
@@ -82,6 +104,43 @@ void Download::SetFileName(char *name) {
         return;
     make_dirs(full_name);
     log->ChangeFileName(file_name);
+}
+
+int Download::TakeServerName(char *name) {
+    if (name[0] == '\0') {
+        fw_free(name);
+        return 1;
+    }
+    char *chosen = name;
+    for (int n = 1; NameTaken(chosen); ++n) {
+        if (chosen != name)
+            fw_free(chosen);
+        if (n > kMaxNameNumber) {
+            fw_free(name);
+            return 0;
+        }
+        chosen = numbered_file_name(name, n);
+    }
+    if (chosen != name)
+        fw_free(name);
+    SetFileName(chosen);
+    return 1;
+}
+
+int Download::NameTaken(const char *name) {
+    char *path = download_path(save_to, name);
+    if (path == nullptr)
+        return 1;
+    int taken = 0;
+    bool own =
+        (full_name && stricmp(path, full_name) == 0) || (own_file && stricmp(path, own_file) == 0);
+    if (!own) {
+        DownloadRegistry *registry = DownloadRegistry::Active;
+        taken = is_file_exists(path) ||
+                (registry && registry->GetActiveDownloadByFile(path, this) != nullptr);
+    }
+    fw_free(path);
+    return taken;
 }
 
 int Download::FileInUse() {
@@ -110,6 +169,10 @@ void Download::Discard() {
 }
 
 void Download::StartDownload() {
+    if (redirects == 0) {
+        fw_free(own_file);
+        own_file = full_name ? copy_text(full_name) : nullptr;
+    }
     state = DOWNLOAD_WAITING;
     log->Print(lang_text(LANG_DOWNLOAD_STARTED), CLR_DOWNLOAD);
     if (request == nullptr) {
@@ -120,12 +183,16 @@ void Download::StartDownload() {
         URL parsed;
         parsed.Parse(encoded);
         if (!name_given) {
-            char *name = get_fname_from_path(const_cast<char *>(parsed.path ? parsed.path : ""));
-            URL_unescape(name);
-            remove_bad_chars(name);
-            char *converted = utf82filename(name);
-            fw_free(name);
-            SetFileName(converted);
+            char *name = NameOfPath(parsed.path ? parsed.path : "");
+            // A URL that a redirect gave is the server's choice, and so is its name.
+            if (redirects == 0) {
+                SetFileName(name);
+            } else if (!TakeServerName(name)) {
+                delete request;
+                request = nullptr;
+                Fail(LANG_FILE_EXISTS);
+                return;
+            }
         } else {
             SetFileName(copy_text(file_name ? file_name : ""));
         }
@@ -344,27 +411,25 @@ Download::Verdict Download::JudgeAnswer(const Answer &answer) const {
 }
 
 int Download::TakeWholeFile() {
-    char *disposition = response->headers->GetValue("Content-Disposition");
-    if (disposition && !name_given) {
-        char *name = Get_Param_Value(disposition, "filename", PARAM_UNQUOTED, ';');
-        if (name) {
-            remove_bad_chars(name);
-            char *converted = utf82filename(name);
-            fw_free(name);
-            SetFileName(converted);
-            if (FileInUse()) {
-                delete request;
-                request = nullptr;
-                Fail(LANG_FILE_IN_USE);
+    if (!name_given) {
+        if (char *given = response->DispositionFileName()) {
+            char *converted = utf82filename(given);
+            fw_free(given);
+            char *name = clean_file_name(converted);
+            fw_free(converted);
+            if (!TakeServerName(name)) {
+                Fail(LANG_FILE_EXISTS);
                 return 0;
             }
         }
     }
-    // A whole answer to a request for the rest starts the file anew: appending it to the part
-    // already held would corrupt the file.
-    if (downloaded != 0) {
+    // A whole answer starts the file anew: appending it to bytes already there would corrupt
+    // the file. The file is this download's own by now (the one its request was about, the one
+    // it wrote before, or a free name), so it goes.
+    if (downloaded != 0)
         log->Print(lang_text(LANG_RANGES_NOT_SUPPORTED), CLR_DOWNLOAD);
-        downloaded = 0;
+    downloaded = 0;
+    if (get_file_size(full_name) != 0) {
         unsigned int err = 0;
         fw_unlink(full_name, &err);
     }
@@ -503,9 +568,12 @@ void Download::onHTTPRedirect() {
         return;
     }
     fw_free(request->path);
-    request->path = copy_text(location);
-    if (!name_given)
-        SetFileName(get_fname_from_path(location));
+    // Sent as the server wrote it, but for the bytes that no request line may hold raw.
+    request->path = URL_reencode_escapes(location);
+    if (!name_given && !TakeServerName(NameOfPath(location))) {
+        Fail(LANG_FILE_EXISTS);
+        return;
+    }
     downloaded = 0;
     size = 0;
     StartDownload();

@@ -62,6 +62,8 @@ class Download : public HttpAbstract {
     ShownProgress shown;
 
     static constexpr int kMaxRedirects = 20;
+    // Numbers tried for a free file name: "name(1).ext" up to this.
+    static constexpr int kMaxNameNumber = 999;
 
   private:
     // The screens hear that the download changed; with `QUEUE_SAVED` its state changed too, and
@@ -71,6 +73,9 @@ class Download : public HttpAbstract {
     // Changed(), only when what the downloads list shows of it is no longer what it was told.
     void Progressed();
     void TakeBody(char *bytes, int count);
+    // The file that this download wrote before its last start from outside (by the user or the
+    // queue): a server that names it names the download's own file, not another one.
+    char *own_file;
     // What to do with an answer whose head is complete.
     enum ANSWER_VERDICT {
         ANSWER_FILE_HELD,    // a 416 saying the file on the card is the whole resource
@@ -105,6 +110,13 @@ class Download : public HttpAbstract {
     int IsWhole(LANG_TEXT_ID *fault);
 
     void SetFileName(char *name);
+    // Takes `name` (cleaned, owned) that the server chose. An empty name leaves the name as it
+    // is; a name that another file or another download holds is numbered until it is free.
+    // 0 when no free name was found.
+    int TakeServerName(char *name);
+    // 1 when the file `name` would make is not this download's to write: it is another file on
+    // the card, or another active download writes it.
+    int NameTaken(const char *name);
     // 1 when another active download writes the file that full_name names.
     int FileInUse();
     int WriteBlock(char *bytes, int count);

@@ -3,6 +3,7 @@
 #include "common/lang_pack.h"
 
 #include "common/text_helpers.h"
+#include "http/url.h"
 #include "platform/memory.h"
 
 #include <limits.h>
@@ -181,6 +182,87 @@ bool ContainsChunked(const char *coding) {
             return true;
     }
     return false;
+}
+
+bool SameWord(const char *text, size_t length, const char *word) {
+    if (strlen(word) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(word[i]))
+            return false;
+    return true;
+}
+
+// The value of parameter `wanted` (lower case) of a header value made of ";"-separated parts such
+// as "attachment; filename=\"a b.zip\"; size=3", as a new text: a quoted value without its quotes
+// and with its escapes undone, a plain one without surrounding blanks. None when it is missing.
+char *HeaderParameter(const char *value, const char *wanted) {
+    for (const char *p = value;; ++p) {
+        p = SkipBlanks(p);
+        const char *name = p;
+        while (*p && *p != '=' && *p != ';' && *p != ' ' && *p != '\t')
+            ++p;
+        size_t name_length = static_cast<size_t>(p - name);
+        p = SkipBlanks(p);
+        if (*p == '=') {
+            p = SkipBlanks(p + 1);
+            char *text = static_cast<char *>(fw_malloc(strlen(p) + 1));
+            char *out = text;
+            if (*p == '"') {
+                for (++p; *p && *p != '"'; ++p) {
+                    if (*p == '\\' && p[1])
+                        ++p;
+                    *out++ = *p;
+                }
+                if (*p == '"')
+                    ++p;
+            } else {
+                while (*p && *p != ';')
+                    *out++ = *p++;
+                while (out > text && (out[-1] == ' ' || out[-1] == '\t'))
+                    --out;
+            }
+            *out = '\0';
+            if (SameWord(name, name_length, wanted))
+                return text;
+            fw_free(text);
+        }
+        p = strchr(p, ';');
+        if (p == nullptr)
+            return nullptr;
+    }
+}
+
+// An extended value "charset'language'escaped-text" (RFC 8187) as UTF-8, or none for a charset
+// other than UTF-8 and ISO-8859-1.
+char *ExtendedValueAsUtf8(const char *value) {
+    const char *quote = strchr(value, '\'');
+    const char *second = quote ? strchr(quote + 1, '\'') : nullptr;
+    if (second == nullptr)
+        return nullptr;
+    size_t charset_length = static_cast<size_t>(quote - value);
+    bool utf8 = SameWord(value, charset_length, "utf-8");
+    if (!utf8 && !SameWord(value, charset_length, "iso-8859-1"))
+        return nullptr;
+    char *text = copy_text(second + 1);
+    URL_unescape(text);
+    if (utf8)
+        return text;
+    // Each Latin-1 byte from 0x80 up is two bytes in UTF-8.
+    size_t length = strlen(text);
+    char *converted = static_cast<char *>(fw_malloc(2 * length + 1));
+    char *out = converted;
+    for (const unsigned char *p = reinterpret_cast<unsigned char *>(text); *p; ++p) {
+        if (*p < 0x80) {
+            *out++ = static_cast<char>(*p);
+        } else {
+            *out++ = static_cast<char>(0xC0 | (*p >> 6));
+            *out++ = static_cast<char>(0x80 | (*p & 0x3F));
+        }
+    }
+    *out = '\0';
+    fw_free(text);
+    return converted;
 }
 
 int RejectHead(Log *log, const char *format, int limit) {
@@ -430,6 +512,19 @@ int HTTP_Response::IsChunked() const {
 
 int HTTP_Response::AcceptsRanges() const {
     return headers && headers->GetValue("Accept-Ranges") ? 1 : 0;
+}
+
+char *HTTP_Response::DispositionFileName() const {
+    const char *value = headers ? headers->GetValue("Content-Disposition") : nullptr;
+    if (value == nullptr)
+        return nullptr;
+    if (char *extended = HeaderParameter(value, "filename*")) {
+        char *name = ExtendedValueAsUtf8(extended);
+        fw_free(extended);
+        if (name)
+            return name;
+    }
+    return HeaderParameter(value, "filename");
 }
 
 int HTTP_Response::ParseHead(const char *data, int length, char *area) {

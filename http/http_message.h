@@ -123,6 +123,11 @@ class HTTP_Response {
     int IsChunked() const;
     // 1 when the head has "Accept-Ranges", whatever its value.
     int AcceptsRanges() const;
+    // The file name that "Content-Disposition" gives, in UTF-8, as a new text, or none: the
+    // "filename*" parameter (its UTF-8 or ISO-8859-1 value, escapes decoded) when there is one
+    // that can be read, else "filename" (unquoted). Nothing else is done to it: the name is the
+    // server's, and its user makes it safe.
+    char *DispositionFileName() const;
 
     int major;
     int minor;

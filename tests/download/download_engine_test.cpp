@@ -343,4 +343,119 @@ TEST_F(DownloadEngineTest, AFileTheHostCutsShortAfterItsWritesWereTakenEndsInErr
     }
 }
 
+// A JSON string of `text`.
+std::string Json(const std::string &text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Whatever name a server chooses, by "Content-Disposition" or by a redirect, the file lands in the
+// downloads folder under a name that a file may have there.
+TEST_F(DownloadEngineTest, ANameTheServerChoosesIsMadeSafe) {
+    struct Case {
+        const char *name;
+        // The answer to "/start": a redirect to `location` (served at `target`), or a body with
+        // `disposition`.
+        std::string location, target, disposition;
+        std::string file_name;
+    } cases[] = {
+        {"separators in a redirect", "/sub\\dir\\deep.bin", "//sub%5Cdir%5Cdeep.bin", "",
+         "sub_dir_deep.bin"},
+        {"a drive in a redirect", "/4:%5CZBin%5CPelkan%5CList.txt",
+         "//4:%5CZBin%5CPelkan%5CList.txt", "", "4__ZBin_Pelkan_List.txt"},
+        {"signs in a redirect", "/dl/a%2A%3F%3C%3E%7C.bin", "//dl/a%2A%3F%3C%3E%7C.bin", "",
+         "a_____.bin"},
+        {"a redirect's query", "/dl/get.bin?id=5", "//dl/get.bin?id=5", "", "get.bin"},
+        {"dots in a redirect", "/files/..", "//files/..", "", "start"},
+        {"a long name in a redirect", "/dl/" + std::string(100, 'x') + ".iso",
+         "//dl/" + std::string(100, 'x') + ".iso", "", std::string(68, 'x') + ".iso"},
+        {"separators in the disposition", "", "", "attachment; filename=..\\..\\x.bin",
+         ".._.._x.bin"},
+        {"dots in the disposition", "", "", "attachment; filename=\"..\"", "start"},
+        {"blanks and dots after the disposition name", "", "", "attachment; filename=\"x.txt. .\"",
+         "x.txt"},
+        {"the extended disposition name first", "", "",
+         "attachment; filename=\"plain.txt\"; filename*=UTF-8''%D0%9F%D1%80%D0%B8.txt",
+         "\xCF\xF0\xE8.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rules;
+        if (!c.location.empty())
+            rules = "{\"/start\": {\"status\": 302, \"location\": " + Json(c.location) + "}, " +
+                    Json(c.target) + ": {\"body\": \"served\"}}";
+        else
+            rules = "{\"/start\": {\"body\": \"served\", \"disposition\": " + Json(c.disposition) +
+                    "}}";
+        server().SetRules(rules);
+        Download *d = StartDownload(server().Url("/start"));
+        ASSERT_TRUE(RunUntilEnded(d));
+        EXPECT_EQ(d->state, DOWNLOAD_COMPLETED);
+        ASSERT_NE(d->file_name, nullptr);
+        EXPECT_EQ(std::string(d->file_name), c.file_name);
+        EXPECT_EQ(std::string(d->full_name), std::string(CFG_DOWNLOADS_FOLDER) + c.file_name);
+        // The file is where the name says, and nothing else was made in the folder.
+        size_t files = 0;
+        for (const auto &entry :
+             std::filesystem::recursive_directory_iterator(HostFile(4, "ZBin/Pelkan/Downloads"))) {
+            ++files;
+            EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+        }
+        EXPECT_EQ(files, 1u);
+        kernel().PostToInterface([d] { delete d; });
+        kernel().RunUntilIdle();
+        std::filesystem::remove_all(HostFile(4, "ZBin/Pelkan/Downloads"));
+    }
+}
+
+// A server that names a file already on the card gets a free name instead: the file there stays
+// as it was, and the list shows the name the download took.
+TEST_F(DownloadEngineTest, AServerNameThatIsTakenBecomesAFreeOne) {
+    PutPartial("report.pdf", "mine, not the server's");
+    server().SetRules(
+        R"({"/cd": {"body": "report body", "disposition": "attachment; filename=\"report.pdf\""}})");
+    Download *first = StartDownload(server().Url("/cd"));
+    ASSERT_TRUE(RunUntilEnded(first));
+    EXPECT_EQ(first->state, DOWNLOAD_COMPLETED);
+    EXPECT_STREQ(first->file_name, "report(1).pdf");
+    EXPECT_EQ(Downloaded("report(1).pdf"), "report body");
+    EXPECT_EQ(Downloaded("report.pdf"), "mine, not the server's");
+
+    Download *second = StartDownload(server().Url("/cd"));
+    ASSERT_TRUE(RunUntilEnded(second));
+    EXPECT_EQ(second->state, DOWNLOAD_COMPLETED);
+    EXPECT_STREQ(second->file_name, "report(2).pdf");
+    EXPECT_EQ(Downloaded("report(2).pdf"), "report body");
+    EXPECT_EQ(Downloaded("report(1).pdf"), "report body");
+
+    // Started again, a download that the server names as before writes its own file again.
+    server().SetRules(
+        R"({"/cd": {"body": "report body 2", "accept_ranges": false,)"
+        R"( "ignore_range": true, "disposition": "attachment; filename=report.pdf"}})");
+    kernel().PostToInterface([first] {
+        delete first->request;
+        first->request = nullptr;
+        first->StartDownload();
+    });
+    kernel().RunUntilIdle();
+    ASSERT_TRUE(RunUntilEnded(first));
+    EXPECT_EQ(first->state, DOWNLOAD_COMPLETED);
+    EXPECT_STREQ(first->file_name, "report(1).pdf");
+    EXPECT_EQ(Downloaded("report(1).pdf"), "report body 2");
+    EXPECT_EQ(Downloaded("report.pdf"), "mine, not the server's");
+    EXPECT_FALSE(HasDownloaded("report(3).pdf"));
+    EXPECT_FALSE(HasDownloaded("cd"));
+
+    // The list file keeps the names the downloads took.
+    kernel().RunUntilIdle();
+    std::string queue = ReadHostFile(HostFile(4, "ZBin/Pelkan/List.txt"));
+    EXPECT_NE(queue.find("FileName=report(1).pdf\r\n"), std::string::npos) << queue;
+    EXPECT_NE(queue.find("FileName=report(2).pdf\r\n"), std::string::npos) << queue;
+}
+
 } // namespace

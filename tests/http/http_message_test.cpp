@@ -504,6 +504,40 @@ TEST_F(AnswerTest, ContentRangeIsARangeWithinItsTotalOrOnlyATotal) {
               pelkan::HTTP_FIELD_INVALID);
 }
 
+TEST_F(AnswerTest, TheDispositionNamePrefersTheExtendedForm) {
+    struct Case {
+        const char *value;
+        const char *name;
+    } cases[] = {
+        {"attachment; filename=\"report.pdf\"", "report.pdf"},
+        {"attachment; filename=report.pdf", "report.pdf"},
+        {"attachment; filename = \"a b.zip\" ; size=3", "a b.zip"},
+        {"attachment; FileName=\"q\\\"uote.txt\"", "q\"uote.txt"},
+        {"attachment; filename*=UTF-8''na%C3%AFve%20file.txt", "na\xC3\xAFve file.txt"},
+        {"attachment; filename*=utf-8'en'x.zip; filename=\"y.zip\"", "x.zip"},
+        {"attachment; filename=\"y.zip\"; filename*=UTF-8''x.zip", "x.zip"},
+        {"attachment; filename*=iso-8859-1''caf%E9.txt", "caf\xC3\xA9.txt"},
+        // A charset that cannot be read leaves the plain name.
+        {"attachment; filename*=KOI8-R''%C1.txt; filename=plain.txt", "plain.txt"},
+        {"attachment; filename*=UTF-8x.zip; filename=plain.txt", "plain.txt"},
+        {"attachment; filenames=x.zip", nullptr},
+        {"attachment; name=x.zip", nullptr},
+        {"inline", nullptr},
+        // Within quotes a backslash makes the next character plain; what the name holds is the
+        // cleaner's to make safe.
+        {"attachment; filename=\"../../4:\\ZBin\\x\"", "../../4:ZBinx"},
+        {"attachment; filename=../../4:\\ZBin\\x", "../../4:\\ZBin\\x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        char *name =
+            Head(std::string("Content-Disposition: ") + c.value + "\r\n").DispositionFileName();
+        EXPECT_EQ(Field(name), Field(c.name));
+        fw_free(name);
+    }
+    EXPECT_EQ(Field(Head("").DispositionFileName()), "none");
+}
+
 TEST_F(AnswerTest, CodingAndRangesAreReadFromTheirHeaders) {
     EXPECT_EQ(Head("Transfer-Encoding: chunked\r\n").IsChunked(), 1);
     EXPECT_EQ(Head("Transfer-Encoding: gzip, CHUNKED\r\n").IsChunked(), 1);
