@@ -16,8 +16,9 @@ endforeach()
 set(PELKAN_IMAGE_SOURCES ${SOURCE_ROOT}/core/main.cpp ${SOURCE_ROOT}/core/runtime.cpp)
 list(REMOVE_ITEM PELKAN_SOURCES ${PELKAN_IMAGE_SOURCES})
 
-# The weather program's layers, bottom to top: configuration, connection, parser, display (its
-# entry, weather/main.cpp, is the top and belongs to the image only).
+# The weather program's layers, bottom to top: configuration, connection, parser, texts, wait
+# screen, forecast (its entry, weather/main.cpp, is the top and belongs to the image only).
 set(WEATHER_SOURCES ${SOURCE_ROOT}/weather/config.cpp ${SOURCE_ROOT}/weather/connection.cpp
-  ${SOURCE_ROOT}/weather/parser.cpp ${SOURCE_ROOT}/weather/display.cpp)
+  ${SOURCE_ROOT}/weather/parser.cpp ${SOURCE_ROOT}/weather/texts.cpp
+  ${SOURCE_ROOT}/weather/wait_screen.cpp ${SOURCE_ROOT}/weather/forecast.cpp)
 set(WEATHER_IMAGE_SOURCES ${SOURCE_ROOT}/weather/main.cpp)

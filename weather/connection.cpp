@@ -13,7 +13,7 @@ char buf[kReceiveBufferSize];
 int pbuf;
 // Not 0: that is a handle another program's socket may have, whose events are not ours.
 int sock = -1;
-int connect_state;
+CONNECT_STATE connect_state;
 char req_buf[256];
 char logbuf[kLogSize];
 
@@ -25,7 +25,7 @@ void AddToLog(const char *text) {
 }
 
 void create_connect(void *, void *) {
-    connect_state = 0;
+    connect_state = CONNECT_NONE;
     pbuf = 0;
     // A new attempt after a failed one: the old socket goes first, so that attempts never leave
     // sockets open behind them.
@@ -47,7 +47,7 @@ void create_connect(void *, void *) {
         sock = -1;
         return;
     }
-    connect_state = 1;
+    connect_state = CONNECT_CONNECTING;
     fw_repaint();
 }
 
@@ -56,7 +56,7 @@ void send_req(void *, void *) {
     snprintf(req_buf, sizeof req_buf, "GET /xml/%i_1.xml HTTP/1.0\r\nHost: %s\r\n\r\n",
              static_cast<int>(TID), kInformerHost);
     fw_send(sock, req_buf, static_cast<int>(strlen(req_buf)), 0);
-    connect_state = 2;
+    connect_state = CONNECT_RECEIVING;
 }
 
 void get_answer(void *, void *) {

@@ -20,8 +20,14 @@ extern char buf[kReceiveBufferSize];
 extern int pbuf;
 // The socket in use; -1 when there is none.
 extern int sock;
-// 0 no connection, 1 connecting, 2 request sent, 3 answer parsed.
-extern int connect_state;
+// Where the connection stands.
+enum CONNECT_STATE : int32_t {
+    CONNECT_NONE = 0,       // no connection: the start, or a new attempt being set up
+    CONNECT_CONNECTING = 1, // the connect call was accepted
+    CONNECT_RECEIVING = 2,  // the request was sent
+    CONNECT_PARSED = 3,     // the connection ended and the answer was parsed
+};
+extern CONNECT_STATE connect_state;
 extern char req_buf[256];
 // The status log of the wait screen: lines ending in a line feed.
 extern char logbuf[kLogSize];

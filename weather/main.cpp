@@ -7,8 +7,9 @@
 #include "platform/text.h"
 #include "weather/config.h"
 #include "weather/connection.h"
-#include "weather/display.h"
+#include "weather/forecast.h"
 #include "weather/parser.h"
+#include "weather/wait_screen.h"
 
 #include <string.h>
 
@@ -81,10 +82,10 @@ void maincsm_oncreate(CSM_RAM *data) {
 }
 
 void OnNetworkEvent(int event) {
-    int s = connect_state;
+    CONNECT_STATE s = connect_state;
     switch (event) {
     case NET_EVENT_CONNECTED:
-        if (s == 1) {
+        if (s == CONNECT_CONNECTING) {
             AddToLog("Connected\n");
             fw_repaint();
             fw_run_in_helper(send_req, nullptr, nullptr);
@@ -95,7 +96,7 @@ void OnNetworkEvent(int event) {
         fw_repaint();
         break;
     case NET_EVENT_DATA:
-        if (s == 2) {
+        if (s == CONNECT_RECEIVING) {
             AddToLog("Reading\n");
             fw_repaint();
             fw_run_in_helper(get_answer, nullptr, nullptr);
@@ -106,15 +107,15 @@ void OnNetworkEvent(int event) {
         fw_repaint();
         break;
     case NET_EVENT_REMOTE_CLOSED:
-        if (s != 0)
+        if (s != CONNECT_NONE)
             fw_run_in_helper(end_socket, nullptr, nullptr);
         break;
     case NET_EVENT_CLOSED:
-        if (s != 0)
+        if (s != CONNECT_NONE)
             fw_run_in_helper(end_socket, nullptr, nullptr);
         AddToLog("Receiving\n");
         fw_repaint();
-        connect_state = 3;
+        connect_state = CONNECT_PARSED;
         Parsing();
         sock = -1;
         break;

@@ -19,7 +19,7 @@ const char *ValueText(const char *match, const char *name) {
 int32_t Attribute(const char *from, const char *name) {
     const char *match = strstr(from, name);
     const char *value = match ? ValueText(match, name) : nullptr;
-    return value ? atoi(value) : 0;
+    return value ? read_number(value) : 0;
 }
 
 // The second value of an element: `second` searched from where `first` was found.
@@ -62,7 +62,7 @@ void ParsePeriod(const char *start, WEATH_PERIOD &period) {
 
 } // namespace
 
-int atoi(const char *text) {
+int read_number(const char *text) {
     // Unsigned arithmetic wraps where a signed one would overflow.
     uint32_t value = 0;
     bool negative = false;

@@ -45,7 +45,7 @@ extern WEATH_PERIOD weath[kPeriods];
 
 // Digits make the number and a minus sign anywhere makes it negative; any other character ends
 // it. A number too long for 32 bits wraps around.
-int atoi(const char *text);
+int read_number(const char *text);
 // Decodes the percent-escapes of `src` up to its closing quote into `dest` (room for `size`
 // bytes, the terminator included), leaving out every other character; a zero byte ends the text.
 void url_decode(char *dest, const char *src, size_t size);

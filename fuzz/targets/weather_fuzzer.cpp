@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(std::strlen(dest) < room);
         std::free(dest);
     }
-    (void)weather::atoi(text);
+    (void)weather::read_number(text);
 
     std::free(weath);
     std::free(town);

@@ -2,7 +2,7 @@
 #include "platform/platform.h"
 #include "tests/support/phone_fixture.h"
 #include "weather/config.h"
-#include "weather/display.h"
+#include "weather/forecast.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include "tests/support/phone_fixture.h"
 #include "weather/config.h"
 #include "weather/connection.h"
-#include "weather/display.h"
+#include "weather/forecast.h"
+#include "weather/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ using weather::ParseAnswer;
 using weather::TOWN_INFO;
 using weather::WEATH_PERIOD;
 
-TEST(WeatherAtoi, ReadsDigitsWithAMinusSignAnywhere) {
+TEST(WeatherReadNumber, ReadsDigitsWithAMinusSignAnywhere) {
     struct Case {
         const char *text;
         int expected;
@@ -32,7 +32,7 @@ TEST(WeatherAtoi, ReadsDigitsWithAMinusSignAnywhere) {
         {"-2147483648", static_cast<int>(0x80000000u)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(weather::atoi(c.text), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(weather::read_number(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(WeatherUrlDecode, KeepsOnlyThePercentEscapesUpToTheQuote) {

@@ -1,4 +1,4 @@
-#include "weather/display.h"
+#include "weather/forecast.h"
 
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -6,6 +6,7 @@
 #include "weather/config.h"
 #include "weather/connection.h"
 #include "weather/cp1251.h"
+#include "weather/texts.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -16,7 +17,6 @@ char *S_ICONS[kIcons];
 int itemnum;
 int wd_id;
 WSHDR *ews;
-RECT Canvas;
 int MAINCSM_ID;
 
 namespace {
@@ -28,49 +28,6 @@ const char *const kIconFiles[kIcons] = {
 constexpr int kNightCloudIcons = 11;
 constexpr int kNightRainIcon = 15;
 constexpr int kNightSnowIcon = 16;
-
-const char *const kTimeOfDay[] = {"ночь"_1251, "утро"_1251, "день"_1251, "вечер"_1251};
-const char *const kCloudiness[] = {"Ясно"_1251, "Малооблачно"_1251, "0блачно"_1251,
-                                   "Пасмурно"_1251};
-const char *const kWindDirection[] = {
-    " сев."_1251,  " сев.-вост."_1251, " вост."_1251, " юго-вост."_1251,
-    " южный"_1251, " юго-зап."_1251,   " зап."_1251,  " сев.-зап."_1251,
-};
-// Shown for a value that none of a table's names stands for.
-const char kUnknownName[] = "?";
-const char kUnknownDirection[] = " ?";
-
-template <size_t N>
-const char *NameOf(const char *const (&names)[N], int index, const char *unknown) {
-    return index >= 0 && index < static_cast<int>(N) ? names[index] : unknown;
-}
-
-// Windows-1251 to code page 866, for the bytes from 0x80 up; a result below 0x80 is taken as it is.
-const uint8_t wintranslation[128] = {
-    0x5F, 0x5F, 0x27, 0x5F, 0x22, 0x3A, 0x2B, 0x2B, 0x5F, 0x25, 0x5F, 0x3C, 0x5F, 0x5F, 0x5F, 0x5F,
-    0x5F, 0x27, 0x27, 0x22, 0x22, 0x07, 0x2D, 0x2D, 0x5F, 0x54, 0x5F, 0x3E, 0x5F, 0x5F, 0x5F, 0x5F,
-    0xFF, 0xF6, 0xF7, 0x5F, 0xFD, 0x83, 0xFE, 0x15, 0xF0, 0x63, 0xF2, 0x3C, 0xBF, 0x2D, 0x52, 0xF4,
-    0xF8, 0x2B, 0x49, 0x69, 0xA3, 0xE7, 0x14, 0xFA, 0xF1, 0xFC, 0xF3, 0x3E, 0x5F, 0x5F, 0x5F, 0xF5,
-    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
-    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
-    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
-    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
-};
-// Code page 866 to UTF-16, for the bytes from 0x80 up, with look-alikes for its box-drawing
-// characters as the phone's font shows them.
-const uint16_t dos2unicode[128] = {
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B,
-    0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433,
-    0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x002D, 0x002D, 0x002D, 0x00A6, 0x002B, 0x002B, 0x002B, 0x00AC, 0x00AC, 0x002B, 0x00A6, 0x00AC,
-    0x002D, 0x002D, 0x002D, 0x00AC, 0x004C, 0x002B, 0x0054, 0x002B, 0x002D, 0x002B, 0x002B, 0x002B,
-    0x004C, 0x0433, 0x002B, 0x0054, 0x002B, 0x003D, 0x002B, 0x002B, 0x002B, 0x0054, 0x0054, 0x004C,
-    0x004C, 0x002B, 0x0433, 0x002B, 0x002B, 0x002D, 0x002B, 0x00A6, 0x002D, 0x00A6, 0x00A6, 0x002D,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B,
-    0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
-    0x00B0, 0x2022, 0x00B7, 0x0076, 0x2116, 0x00A4, 0x00A6, 0x00A0,
-};
 
 RECT HeaderRect() {
     RECT rc;
@@ -125,67 +82,7 @@ void AddPicture(PICTURE_NODE **list, int icon, bool space_after) {
         fw_ws_append_char(ews, ' ');
 }
 
-// ---- the wait screen
-
-void DrawWait() {
-    WSHDR *ws = fw_ws_alloc(kLogSize);
-    fw_ws_printf(ws, "%s", logbuf);
-    fw_draw_text(ws, 2, 5, fw_screen_width() - 1, fw_screen_height() - 1, 11, 0,
-                 fw_palette_color(0), fw_palette_color(23));
-    fw_ws_free(ws);
-}
-
-void OnRedraw(GUI *) {
-    fw_draw_frame(1, 0, fw_screen_width() - 1, fw_screen_height() - 1, 0, 0, 0, fw_palette_color(0),
-                  fw_palette_color(1));
-    DrawWait();
-}
-
-void onCreate(GUI *gui, fw_malloc_function) {
-    gui->state = 1;
-}
-
-void onClose(GUI *gui, fw_free_function) {
-    gui->state = 0;
-}
-
-void onFocus(GUI *gui, fw_malloc_function, fw_free_function) {
-    gui->state = 2;
-    fw_keep_idle_away();
-}
-
-void onUnfocus(GUI *gui, fw_free_function) {
-    if (gui->state == 2)
-        gui->state = 1;
-}
-
-int OnKey(GUI *, GUI_MSG *msg) {
-    fw_redraw_now();
-    return msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_SOFT_RIGHT ? 1 : 0;
-}
-
-void onDestroy(GUI *gui, fw_free_function free_function) {
-    kill_data(gui, free_function);
-}
-
-int method8() {
-    return 0;
-}
-
-int method9() {
-    return 0;
-}
-
 } // namespace
-
-const GUI_METHODS gui_methods = {
-    OnRedraw, onCreate,  onClose, onFocus, onUnfocus, OnKey,
-    nullptr,  onDestroy, method8, method9, nullptr,
-};
-
-void kill_data(void *p, fw_free_function free_function) {
-    free_function(p);
-}
 
 char *MakeGlobalString(const char *folder, int separator, const char *name) {
     size_t folder_length = strlen(folder);
@@ -217,28 +114,6 @@ void free_ICONS() {
     }
 }
 
-int strcmp_nocase(const char *a, const char *b) {
-    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-    for (;; ++a, ++b) {
-        int difference =
-            fold(static_cast<unsigned char>(*a)) - fold(static_cast<unsigned char>(*b));
-        if (difference != 0 || *a == '\0')
-            return difference;
-    }
-}
-
-void ascii2ws_add(WSHDR *ws, const char *text) {
-    for (; *text; ++text) {
-        auto byte = static_cast<unsigned char>(*text);
-        if (byte < 0x80) {
-            fw_ws_append_char(ws, byte);
-            continue;
-        }
-        uint8_t dos = wintranslation[byte - 0x80];
-        fw_ws_append_char(ws, dos < 0x80 ? dos : dos2unicode[dos - 0x80]);
-    }
-}
-
 int cloud_icon(const WEATH_PERIOD &period) {
     if (period.cloudiness < 0 || period.cloudiness > 3)
         return -1;
@@ -254,27 +129,6 @@ int precipitation_icon(const WEATH_PERIOD &period) {
     if (p == 6 || p == 7)
         return kNightSnowIcon;
     return -1;
-}
-
-const char *precipitation_text(const WEATH_PERIOD &period) {
-    const char *const no_data = "Нет данных\n"_1251;
-    int certain = period.rpower;
-    switch (period.precipitation) {
-    case 4:
-        return certain == 0 ? "Возможен дождь\n"_1251 : certain == 1 ? "Дождь\n"_1251 : no_data;
-    case 5:
-        return certain == 0 ? "Возможен ливень\n"_1251 : certain == 1 ? "Ливень\n"_1251 : no_data;
-    case 6:
-    case 7:
-        return certain == 0 ? "Возможен снег\n"_1251 : certain == 1 ? "Снег\n"_1251 : no_data;
-    case 8:
-        certain = period.spower;
-        return certain == 0 ? "Возможна гроза\n"_1251 : certain == 1 ? "Гроза\n"_1251 : no_data;
-    case 10:
-        return "Без осадков\n"_1251;
-    default:
-        return no_data;
-    }
 }
 
 int AddPicIfNotExist(PICTURE_NODE **list, const char *path) {
@@ -317,7 +171,7 @@ int ShowWeather() {
         const WEATH_PERIOD &period = weath[itemnum];
         fw_ws_truncate(ews, 0);
         AddFormatted("< %i/4 %i.%02i, %s >", itemnum + 1, period.day, period.month,
-                     NameOf(kTimeOfDay, period.tod, kUnknownName));
+                     time_of_day_name(period.tod));
         AddControl(queue, 3, 2, EDIT_FLAG_DEFAULT);
 
         fw_ws_truncate(ews, 0);
@@ -327,10 +181,9 @@ int ShowWeather() {
         AddFormatted("%i-%i°C\n%s: %i-%i°\n"_1251, period.temperature_min, period.temperature_max,
                      "Комфорт"_1251, period.heat_min, period.heat_max);
         AddFormatted("%i-%i %s\n", period.pressure_min, period.pressure_max, "мм.рт.ст"_1251);
-        AddFormatted("%s\n", NameOf(kCloudiness, period.cloudiness, kUnknownName));
+        AddFormatted("%s\n", cloudiness_name(period.cloudiness));
         ascii2ws_add(ews, precipitation_text(period));
-        AddFormatted("%s%s %i-%i %s\n", "Ветер:"_1251,
-                     NameOf(kWindDirection, period.wind_direction, kUnknownDirection),
+        AddFormatted("%s%s %i-%i %s\n", "Ветер:"_1251, wind_direction_name(period.wind_direction),
                      period.wind_min, period.wind_max, "м/с"_1251);
         AddFormatted("%s: %i-%i%%\n", "Влажность"_1251, period.relwet_min, period.relwet_max);
         AddControl(queue, 1, 1, EDIT_FLAG_DEFAULT);
@@ -355,7 +208,7 @@ int edchat_onkey(GUI *, GUI_MSG *msg) {
         fw_close_process(MAINCSM_ID);
         break;
     case KEY_STAR:
-        if (connect_state == 3) {
+        if (connect_state == CONNECT_PARSED) {
             char text[128];
             snprintf(text, sizeof text, "%s\nID города:%i\nДолгота:%i°\nШирота:%i°"_1251, town.name,
                      town.index, town.longitude, town.latitude);

@@ -1,6 +1,5 @@
-// The two screens: the wait screen, a GUI the program draws itself that shows the status log,
-// and the forecast dialog, a read-only input dialog that shows one period at a time with up to
-// two weather pictures inline in its text.
+// The forecast dialog: a read-only input dialog that shows one period at a time with up to two
+// weather pictures inline in its text, and the pictures' files.
 #pragma once
 
 #include "platform/gui.h"
@@ -18,11 +17,8 @@ extern int itemnum;
 extern int wd_id;
 // The wide string in which the dialog's texts are built (16,384 characters).
 extern WSHDR *ews;
-// The wait screen's rectangle.
-extern RECT Canvas;
 // The process, which the dialog's soft keys close.
 extern int MAINCSM_ID;
-extern const GUI_METHODS gui_methods;
 
 // A node of a dialog's picture list: the firmware's picture entry, then what the search needs.
 struct PICTURE_NODE {
@@ -34,23 +30,14 @@ struct PICTURE_NODE {
 // The first character code of the pictures of a list: the n-th picture gets this + n.
 constexpr int kFirstPictureCode = 0xE12A;
 
-// Calls `free_function` on `p`.
-void kill_data(void *p, fw_free_function free_function);
-
 void setup_ICONS();
 void free_ICONS();
 // A new text: `folder`, `separator` unless the folder already ends with it, then `name`.
 char *MakeGlobalString(const char *folder, int separator, const char *name);
-// Compares with a-z folded to A-Z: the difference of the first unequal folded bytes, 0 if equal.
-int strcmp_nocase(const char *a, const char *b);
-// Appends 8-bit Windows-1251 text to a wide string.
-void ascii2ws_add(WSHDR *ws, const char *text);
 
 // The S_ICONS index of a period's cloud picture and of its precipitation picture; -1 for none.
 int cloud_icon(const WEATH_PERIOD &period);
 int precipitation_icon(const WEATH_PERIOD &period);
-// The line that says what falls, ending in a line feed.
-const char *precipitation_text(const WEATH_PERIOD &period);
 
 // The character code of the picture file in the list, added (and loaded) when missing; -1 when
 // the file cannot be loaded.
