@@ -5,6 +5,7 @@
 #include "tests/support/program_fixture.h"
 #include "ui/list.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,26 @@ TEST_F(ListTest, AboutShowsTheProgramAndWhenItWasBuilt) {
     // Any key takes the box away, back to the list.
     ASSERT_EQ(Command("key 0"), "");
     EXPECT_EQ(Screen().front(), "Pelkan");
+}
+
+// A configuration file whose downloads folder fills its field to the last byte.
+class ListUnterminatedFolderTest : public ListTest {
+  protected:
+    void BeforeStart() override {
+        ConfigBlock block = default_config_block;
+        std::memset(block.CFG_DOWNLOADS_FOLDER, 'a', sizeof block.CFG_DOWNLOADS_FOLDER);
+        WriteHostFile(HostFile(4, "ZBin/etc/Pelkan.bcfg"),
+                      std::string(reinterpret_cast<const char *>(&block), sizeof block));
+    }
+};
+
+TEST_F(ListUnterminatedFolderTest, TheDialogShowsTheFolderAsFarAsItsFieldReaches) {
+    OpenList();
+    ASSERT_EQ(Command("key green"), "");
+    Lines screen = Screen();
+    ASSERT_GE(screen.size(), 5u);
+    EXPECT_EQ(screen[3], "  Download to:");
+    EXPECT_EQ(screen[4], "  " + std::string(127, 'a'));
 }
 
 TEST_F(ListTest, GreenKeyOpensAnEmptyNewDownloadThatAsksForTheUrl) {
