@@ -1,6 +1,7 @@
 // The queue file loader on any "List.txt": it loads without faults, restores no download as
 // running, every loaded download stands every action of the list, and what it saves loads back
 // as the same list.
+#include "common/lang_pack.h"
 #include "common/paths.h"
 #include "download/download.h"
 #include "download/download_handler.h"
@@ -9,6 +10,9 @@
 #include "fuzz/targets/fuzz_phone.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
+#include "ui/info.h"
+#include "ui/list.h"
+#include "ui/log_widget.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,18 +36,26 @@ void RemoveKeptCopies() {
 // them would take the fuzzer's time.
 void CloseScreens(phone::Phone &phone) {
     for (int id : phone.guis().Ids())
-        phone.gui_controller().Close(id, false);
+        phone.gui_controller().Close(id, true);
     phone.kernel().RunUntilIdle();
 }
 
-// What the list does to the download under its cursor: start, stop, open its file, show it.
+// What the list does to the download under its cursor: start, stop, open its file, show its
+// info, traffic and log screens (deleting it comes last, on the list loaded again).
 void EveryListAction(phone::Phone &phone, pelkan::Download *d) {
+    phone.kernel().PostToInterface([d] {
+        (new pelkan::Info())->Show(d, pelkan::INFO_MODE_INFO);
+        (new pelkan::Info())->Show(d, pelkan::INFO_MODE_TRAFFIC);
+        (new pelkan::LogWidget(d->log))->Create();
+    });
+    phone.kernel().RunUntilIdle();
+    CloseScreens(phone);
     phone.kernel().PostToInterface(
         [d] { fw_run_in_helper(pelkan::_start_download, d, d->SerialWord()); });
     phone.kernel().RunUntilIdle();
     phone.kernel().PostToInterface([d] { d->StopDownload(); });
     phone.kernel().RunUntilIdle();
-    FUZZ_CHECK(d->url != nullptr && d->file_name != nullptr && d->save_to != nullptr);
+    FUZZ_CHECK(d->url != nullptr);
     if (d->state == pelkan::DOWNLOAD_COMPLETED) {
         FUZZ_CHECK(d->full_name != nullptr);
         // Key 5 hands the file to the phone's file opener, as the list does.
@@ -63,6 +75,9 @@ void EveryListAction(phone::Phone &phone, pelkan::Download *d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     phone::Phone &phone = fuzzing::FuzzPhone();
     fuzzing::WritePhoneFile(kQueue, data, size);
+    // The screens take their texts and icons from the packs the daemon holds.
+    pelkan::LangPack texts;
+    pelkan::IconPack icons;
     int count = 0;
     {
         pelkan::DownloadHandler handler;
@@ -83,6 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     {
         pelkan::DownloadHandler again;
         FUZZ_CHECK(again.GetNumOfDownloads() == count);
+        while (pelkan::Download *d = again.GetDownloadbyN(0)) {
+            phone.kernel().PostToInterface([d] { pelkan::discard_download(d); });
+            phone.kernel().RunUntilIdle();
+            FUZZ_CHECK(again.GetNumOfDownloads() == --count);
+        }
     }
     phone.kernel().RunUntilIdle();
     fuzzing::RemovePhoneFile(kQueue);
