@@ -236,8 +236,10 @@ void Info::Apply(char *new_url, char *new_folder) {
     bool folder_changed = Differs(d->save_to, new_folder);
     bool url_changed = Differs(d->url, new_url);
     if (folder_changed || url_changed) {
-        if (IsActiveState(d->state))
-            d->StopDownload();
+        // Whatever it was, the download now holds nothing of what it names: it is stopped, with
+        // no sizes, until it is started again; an entry still "Completed" or "Error" would speak
+        // of a file it no longer names. The stop also saves the queue with the new values.
+        d->StopDownload();
         delete d->request;
         d->request = nullptr;
         d->size = 0;

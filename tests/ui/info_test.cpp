@@ -5,6 +5,7 @@
 #include "ui/info.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -130,9 +131,13 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
          DOWNLOAD_DOWNLOADING, false},
         {DOWNLOAD_WAITING, "http://127.0.0.1/y.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
          DOWNLOAD_STOPPED, true},
-        // A download at rest keeps its state; its next start begins afresh.
-        {DOWNLOAD_COMPLETED, "http://127.0.0.1/y.bin", "4:\\Other\\", DOWNLOAD_COMPLETED, true},
-        {DOWNLOAD_ERROR, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_ERROR, true},
+        // A download at rest is stopped as well: "Completed" with no sizes would not be true.
+        {DOWNLOAD_COMPLETED, "http://127.0.0.1/y.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
+         DOWNLOAD_STOPPED, true},
+        {DOWNLOAD_COMPLETED, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true},
+        {DOWNLOAD_ERROR, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true},
+        {DOWNLOAD_STOPPED, "http://127.0.0.1/y.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
+         DOWNLOAD_STOPPED, true},
     };
     for (const Case &c : cases) {
         Download *d = Add("x.bin", c.state, 1000, 4000);
@@ -151,6 +156,13 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
         EXPECT_EQ(d->size, c.reset ? 0u : 4000u);
         EXPECT_EQ(d->downloaded, c.reset ? 0u : 1000u);
         EXPECT_EQ(d->request, c.reset ? nullptr : request);
+        if (c.reset) {
+            // The change is in the queue file at once: a restart keeps it.
+            std::string queue = ReadHostFile(HostFile(4, "ZBin/Pelkan/List.txt"));
+            EXPECT_THAT(queue, testing::HasSubstr(std::string("URL=") + c.url + "\r\n"));
+            EXPECT_THAT(queue, testing::HasSubstr(std::string("SaveTo=") + c.folder + "\r\n"));
+            EXPECT_THAT(queue, testing::HasSubstr("State=6\r\n"));
+        }
         kernel().PostToInterface([&] { d->Discard(); });
         kernel().RunUntilIdle();
     }
