@@ -38,6 +38,17 @@ int FindExtent(struct dl_phdr_info *info, size_t, void *data) {
     return 1;
 }
 
+// The dynamic loader's reason names the anonymous copy it was handed, a path of the host's that
+// means nothing to the user: the message is about the phone's file, which the caller names.
+std::string ReasonWithoutHostName(std::string reason, const std::string &host_name) {
+    const std::string prefix = host_name + ": ";
+    if (reason.compare(0, prefix.size(), prefix) == 0)
+        reason.erase(0, prefix.size());
+    for (size_t at = reason.find(host_name); at != std::string::npos; at = reason.find(host_name))
+        reason.replace(at, host_name.size(), "the image");
+    return reason;
+}
+
 } // namespace
 
 ImageLoader::ImageLoader(FileSystem &files, Kernel &kernel, Trace &trace)
@@ -77,7 +88,7 @@ ImageLoader::Entry ImageLoader::Load(const std::string &phone_path, std::string 
     if (handle == nullptr) {
         const char *reason = dlerror();
         error = phone_path + " is not a program image this phone can load: " +
-                (reason ? reason : "unknown reason");
+                (reason ? ReasonWithoutHostName(reason, name) : "unknown reason");
         ::close(memory_file);
         return nullptr;
     }

@@ -32,16 +32,27 @@ TEST_F(LoaderTest, EveryStartGetsAPrivateCopyWithItsOwnProcess) {
 
 TEST_F(LoaderTest, AnImageThatCannotBeLoadedSaysWhy) {
     WriteHostFile(HostFile(4, "ZBin/junk.elf"), "not an image");
+    WriteHostFile(HostFile(4, "hello.txt"), "hello\n");
+    WriteHostFile(HostFile(4, "empty.elf"), "");
+    WriteHostFile(HostFile(4, "fake.elf"), std::string("\x7f"
+                                                       "ELF",
+                                                       4) +
+                                               std::string(60, '\0'));
     struct Case {
         const char *path;
         const char *reason;
     } cases[] = {{"4:\\ZBin\\junk.elf", "not a program image"},
+                 {"4:\\hello.txt", "4:\\hello.txt is not a program image"},
+                 {"4:\\empty.elf", "4:\\empty.elf is not a program image"},
+                 {"4:\\fake.elf", "4:\\fake.elf is not a program image"},
                  {"4:\\ZBin\\none.elf", "no program image"},
                  {"4:\\ZBin\\..\\..\\Pelkan.elf", "no program image"}};
     for (const auto &c : cases) {
         std::string error;
         EXPECT_EQ(phone().loader().Load(c.path, error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+        // The reason speaks of the phone's file, never of a file of the host's.
+        EXPECT_EQ(error.find('/'), std::string::npos) << c.path << ": " << error;
     }
     EXPECT_EQ(phone().loader().LoadedCount(), 0);
 }
