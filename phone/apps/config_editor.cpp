@@ -6,6 +6,7 @@
 #include "phone/text/charset.h"
 #include "platform/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -59,7 +60,7 @@ bool ReadWholeFile(FileSystem &files, const std::string &path, std::string &byte
     unsigned err = 0;
     int handle = files.Open(path, FILE_ACCESS_READ | FILE_BINARY, &err);
     if (handle < 0) {
-        error = "cannot open " + CharsetToUtf8(path);
+        error = "cannot open " + CharsetToUtf8(path) + MissingFileReason(files, path);
         return false;
     }
     bytes.clear();
@@ -97,6 +98,23 @@ bool WriteWholeFile(FileSystem &files, const std::string &path, const std::strin
 }
 
 } // namespace
+
+std::string MissingFileReason(FileSystem &files, const std::string &path) {
+    if (files.HostPath(path).empty())
+        return ": its drive is not there";
+    FSTATS stats{};
+    unsigned err = 0;
+    if (files.Stats(path, &stats, &err) >= 0)
+        return "";
+    // Before its program's first start, the settings file being missing is what a newcomer
+    // meets, and starting the program is the way out.
+    std::string extension = path.size() >= 5 ? path.substr(path.size() - 5) : "";
+    for (char &c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".bcfg")
+        return ": there is no such file yet (start the program once; it writes its settings)";
+    return ": there is no such file";
+}
 
 bool ReadConfigItems(const std::string &bytes, std::vector<ConfigItem> &items, std::string &error,
                      const std::string *stop_at) {

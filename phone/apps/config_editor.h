@@ -62,6 +62,11 @@ std::u16string ConfigValueText(const ConfigItem &item, const std::string &bytes)
 bool EncodeConfigValue(const ConfigItem &item, const std::string &value, std::string &bytes,
                        std::string &error);
 
+// Why the file at `path` (8-bit phone path) cannot be opened when it is missing, as a message's
+// tail (": ..."): a program's settings file is written when the program first starts. Empty
+// when the file is there.
+std::string MissingFileReason(FileSystem &files, const std::string &path);
+
 // A .bcfg file as the editor's screen holds it while it is open.
 struct ConfigFile {
     std::string path; // 8-bit phone path
