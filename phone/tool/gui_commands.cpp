@@ -18,7 +18,7 @@ namespace phone {
 
 namespace {
 
-constexpr double kDefaultWaitSeconds = 10;
+constexpr int kDefaultWaitSeconds = 10;
 
 std::string ScreenText(Phone &phone) {
     std::string text;
@@ -140,8 +140,9 @@ bool WaitUntilCommand(Phone &phone, const std::vector<std::string> &words, std::
                    matches();
     if (!matched) {
         error = "the screen did not show /" + words[1] + "/ within " +
-                (words.size() == 3 ? words[2] : std::to_string(static_cast<int>(seconds))) +
-                " seconds; it shows:\n" + ScreenText(phone);
+                SecondsText(words.size() == 3 ? words[2] : std::to_string(kDefaultWaitSeconds),
+                            seconds) +
+                "; it shows:\n" + ScreenText(phone);
         return false;
     }
     return true;

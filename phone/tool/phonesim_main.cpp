@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
@@ -179,6 +180,13 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "phonesim: unknown option %s (see --help)\n", argument.c_str());
             return 1;
         }
+    }
+    // Every drive is a folder in the root: a root that is not a folder would fail each command
+    // in turn, none saying why.
+    if (std::error_code failure; std::filesystem::exists(session.options.root, failure) &&
+                                 !std::filesystem::is_directory(session.options.root, failure)) {
+        std::fprintf(stderr, "phonesim: --root %s is not a folder\n", session.options.root.c_str());
+        return 1;
     }
     // A script read from a file runs line after line; standard input that is not a terminal is
     // a script as well, with --script - or without.

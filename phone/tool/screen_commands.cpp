@@ -63,10 +63,17 @@ bool MediaCommand(Phone &phone, const std::vector<std::string> &words, std::stri
     return true;
 }
 
+// The idle screen's clock shows a new time at once, not at its next minute's redraw.
+void ShowNewTime(Phone &phone) {
+    phone.kernel().PostToInterface([&phone] { phone.apps().idle().Redraw(); });
+    phone.kernel().RunUntilIdle();
+}
+
 bool TimeCommand(Phone &phone, const std::vector<std::string> &words, std::string &error) {
     if (words.size() == 2 && words[1] == "host") {
         phone.state().UseHostTime();
         phone.trace().Add("phone", "time host");
+        ShowNewTime(phone);
         return true;
     }
     DateTime start;
@@ -76,6 +83,7 @@ bool TimeCommand(Phone &phone, const std::vector<std::string> &words, std::strin
     }
     phone.state().SetTime(start, phone.clock().Now());
     phone.trace().Add("phone", "time " + words[1] + " " + words[2]);
+    ShowNewTime(phone);
     return true;
 }
 
@@ -100,7 +108,8 @@ bool OpenCommand(Phone &phone, const std::vector<std::string> &words, std::strin
     phone.kernel().RunUntilIdle();
     if (!opened) {
         // The editor tells a person why on the screen; a script hears it here.
-        error = "cannot open " + words[1];
+        error =
+            "cannot open " + words[1] + MissingFileReason(phone.files(), Utf8ToCharset(words[1]));
         for (const std::string &line : phone.display().TextDump())
             error += "\n" + line;
     }

@@ -29,6 +29,10 @@ std::string BuildOutputFolder() {
     return self.parent_path().string();
 }
 
+std::string SecondsText(const std::string &given, double seconds) {
+    return given + (seconds == 1 ? " second" : " seconds");
+}
+
 namespace {
 
 bool ParseNumber(const std::string &text, long &value) {
@@ -54,6 +58,35 @@ bool ParseDrive(const std::string &text, int &drive) {
         return false;
     drive = text[0] - '0';
     return true;
+}
+
+// The commands that name a drive (install, quota) refuse one that is not there alike.
+bool DriveIsThere(FileSystem &files, int drive, std::string &error) {
+    if (files.GetDriveState(drive) != DriveState::Absent)
+        return true;
+    error = "drive " + std::to_string(drive) + " is not there";
+    if (drive == 4)
+        error += " (the memory card is out: card on)";
+    return false;
+}
+
+// Why nothing can be copied onto a drive, as the host sees the drive's folder and the folders
+// above it; empty when the host sees no reason.
+std::string DriveFolderProblem(const std::string &root, int drive) {
+    fs::path folder = fs::path(root) / std::to_string(drive);
+    for (const fs::path &path : {fs::path(root), folder}) {
+        std::error_code failure;
+        fs::file_status status = fs::status(path, failure);
+        if (!fs::exists(status))
+            return "";
+        if (!fs::is_directory(status))
+            return path.string() + " (the folder of " +
+                   (path == folder ? "drive " + std::to_string(drive) : "the phone's drives") +
+                   ") is not a folder";
+        if (access(path.c_str(), W_OK | X_OK) != 0)
+            return path.string() + " cannot be written: " + std::strerror(errno);
+    }
+    return "";
 }
 
 // Whether a running process has the name (UTF-8), as inter-process names are compared: without
@@ -160,6 +193,8 @@ ScriptRunner::ScriptRunner(Phone &phone) : phone_(phone) {
             error = "usage: quota DRIVE BYTES|off";
             return false;
         }
+        if (!DriveIsThere(phone_.files(), drive, error))
+            return false;
         if (words[2] == "off")
             phone_.files().SetQuota(drive, std::nullopt);
         else
@@ -254,11 +289,15 @@ bool ScriptRunner::RunLine(const std::string &line, std::string &error) {
 
 bool ScriptRunner::RunScriptLine(int number, const std::string &line, std::string &error) {
     std::string reason;
+    place_ = "line " + std::to_string(number) + ": " + line + ": ";
+    bool ran = RunLine(line, reason);
+    std::string place = std::move(place_);
+    place_.clear();
     // A command cut short by a stop request (a closed window) did not fail: the phone stops as
     // `quit` stops it.
-    if (RunLine(line, reason) || phone_.kernel().stop_requested())
+    if (ran || phone_.kernel().stop_requested())
         return true;
-    error = "line " + std::to_string(number) + ": " + line + ": " + reason;
+    error = place + reason;
     return false;
 }
 
@@ -271,16 +310,18 @@ bool ScriptRunner::RunScript(std::istream &in, std::string &error) {
     return true;
 }
 
+void ScriptRunner::Warn(const std::string &text) const {
+    std::fprintf(stderr, "phonesim: %s%s\n", place_.c_str(), text.c_str());
+}
+
 bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &error) {
     int drive = 4;
     if (words.size() > 2 || (words.size() == 2 && !ParseDrive(words[1], drive))) {
         error = "usage: install [DRIVE]";
         return false;
     }
-    if (phone_.files().GetDriveState(drive) == DriveState::Absent) {
-        error = "drive " + std::to_string(drive) + " is not there";
+    if (!DriveIsThere(phone_.files(), drive, error))
         return false;
-    }
     fs::path output = BuildOutputFolder();
     std::string zbin = std::to_string(drive) + ":\\ZBin\\";
     int installed = 0;
@@ -290,6 +331,9 @@ bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &e
             continue;
         if (!phone_.files().CopyIn(source.string(), zbin + image)) {
             error = "cannot copy " + source.string() + " into the phone";
+            std::string problem = DriveFolderProblem(phone_.options().root, drive);
+            if (!problem.empty())
+                error += ": " + problem;
             return false;
         }
         ++installed;
@@ -347,8 +391,7 @@ bool ScriptRunner::Ipc(const std::vector<std::string> &words, std::string &error
     phone_.trace().Add("ipc", "to " + words[1] + " sub " + std::to_string(submessage));
     // Sent all the same, as the firmware would; but a misspelt name is worth a word.
     if (!ProcessNamed(phone_.kernel(), words[1]))
-        std::fprintf(stderr, "phonesim: ipc: no running process is named \"%s\"\n",
-                     words[1].c_str());
+        Warn("no running process is named \"" + words[1] + "\" (sent all the same)");
     phone_.kernel().SendMessage(MMI_TASK_ID, MSG_IPC, static_cast<int>(submessage),
                                 kept_.back().data(), nullptr);
     phone_.kernel().RunUntilIdle();
@@ -406,7 +449,8 @@ bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &
     uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond + 0.5);
     if (phone_.kernel().RunUntilCondition(condition, phone_.clock().Now() + ticks) || matches())
         return true;
-    error = "no match in " + path + " within " + (words.size() == 4 ? words[3] : "60") + " seconds";
+    error = "no match in " + path + " within " +
+            SecondsText(words.size() == 4 ? words[3] : "60", seconds);
     return false;
 }
 

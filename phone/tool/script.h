@@ -55,6 +55,10 @@ class ScriptRunner {
     // Lines for --help: every command with its arguments and what it does.
     static std::vector<std::string> HelpLines();
 
+    // A word about a command that did not fail, on standard error, placed as a failure would be
+    // ("line N: LINE: " in a script).
+    void Warn(const std::string &text) const;
+
     using Command = std::function<bool(const std::vector<std::string> &, std::string &)>;
     void AddCommand(const std::string &name, Command command) { commands_[name] = command; }
 
@@ -69,6 +73,8 @@ class ScriptRunner {
     // Inter-process records and texts stay alive for the whole run: every process may read them.
     std::deque<std::vector<char>> kept_;
     bool quit_ = false;
+    // Where the command that runs stands in its script, as messages name it; empty at the prompt.
+    std::string place_;
 };
 
 // The network's commands (host, route, gprs, net-timeout), in net_commands.cpp.
@@ -86,6 +92,9 @@ std::vector<std::string> ScreenCommandHelpLines();
 // The GUI's commands (key, type, wait-until), in gui_commands.cpp, and their lines for --help.
 void AddGuiCommands(ScriptRunner &runner, Phone &phone);
 std::vector<std::string> GuiCommandHelpLines();
+
+// A duration in a message, as the script gave it: "1 second", "0.5 seconds", "60 seconds".
+std::string SecondsText(const std::string &given, double seconds);
 
 // Where the built programs and their assets are: beside the phonesim executable.
 std::string BuildOutputFolder();

@@ -111,7 +111,9 @@ class Startup(PhoneCase):
                                "ipc pelkand 1\nipc XTask 2\nipc Idle 7\nquit\n")
         self.assertEqual(result.status, 0, result.stderr)
         warnings = [line for line in result.stderr.splitlines() if "no running process" in line]
-        self.assertEqual(warnings, ['phonesim: ipc: no running process is named "Pelkan"'])
+        self.assertEqual(warnings, [
+            'phonesim: line 5: ipc Pelkan 0 http://127.0.0.1:9/file.bin: no running process is '
+            'named "Pelkan" (sent all the same)'])
         self.assertEqual(result.trace("ipc"), ["to Pelkan sub 0", "to pelkand sub 1",
                                                "to XTask sub 2", "to Idle sub 7"])
         # Nothing answered: no download was made of the URL.
