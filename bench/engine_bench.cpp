@@ -1,7 +1,6 @@
 // The download engine and the phone in one process, without screens: one download of a URL (or a
 // queue file of N downloads saved and loaded), for profiling the path a download takes.
-// Usage: engine_bench download ROOT URL
-//        engine_bench queue ROOT COUNT   (a ROOT that holds no queue file yet)
+// Usage: see kUsage below.
 #include "common/config.h"
 #include "common/lang_pack.h"
 #include "core/daemon.h"
@@ -48,9 +47,29 @@ void StartProgram() {
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: engine_bench download ROOT URL    one download of URL into a phone at ROOT\n"
+    "       engine_bench queue ROOT COUNT     a queue file of COUNT downloads saved and loaded,\n"
+    "                                         in a ROOT that holds no queue file yet\n";
+
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: engine_bench download ROOT URL | queue ROOT COUNT\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // What was asked must be what runs: a count that is not one would time a queue of nothing.
+    char *end = nullptr;
+    bool usage =
+        argc != 4 || (std::strcmp(argv[1], "download") != 0 && std::strcmp(argv[1], "queue") != 0);
+    if (!usage && std::strcmp(argv[1], "queue") == 0) {
+        long asked = std::strtol(argv[3], &end, 10);
+        usage = end == argv[3] || *end != '\0' || asked < 1 || asked > 10000000;
+    }
+    if (usage) {
+        std::fprintf(stderr, "engine_bench: ");
+        for (int i = 1; i < argc; ++i)
+            std::fprintf(stderr, "%s%s", i > 1 ? " " : "", argv[i]);
+        std::fprintf(stderr, "%s: not a command it knows\n%s", argc > 1 ? "" : "(nothing)", kUsage);
         return 2;
     }
     std::string mode = argv[1];
