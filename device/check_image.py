@@ -37,6 +37,7 @@ RELOCATION_NAMES = {
     23: "R_ARM_RELATIVE", 160: "R_ARM_IRELATIVE",
 }
 ALLOWED_RELOCATIONS = {0, 2, 21, 22, 23}
+MACHINE_NAMES = {3: "i386", 40: "ARM", 62: "x86-64", 183: "AArch64"}
 
 
 class ImageError(Exception):
@@ -50,6 +51,12 @@ class Image:
         self.data = data
         if len(data) < 52 or data[:4] != b"\x7fELF":
             raise ImageError("not an ELF file")
+        if data[4] == 2:
+            # The host build's images bear the same names as the phone's: say which one this is.
+            machine = struct.unpack_from("<H", data, 18)[0] if len(data) >= 20 else 0
+            raise ImageError("not an ARM image: a 64-bit ELF file (%s), as the host build makes; "
+                             "the phone's images are those of the device build (build-device/bin/)"
+                             % MACHINE_NAMES.get(machine, "machine %d" % machine))
         if data[4] != 1:
             raise ImageError("not a 32-bit ELF file (class %d)" % data[4])
         if data[5] != 1:
@@ -128,7 +135,8 @@ def check(data):
         return [str(error)], ""
     problems = []
     if image.machine != EM_ARM:
-        problems.append("not an ARM image (machine %d)" % image.machine)
+        problems.append("not an ARM image (%s)" % MACHINE_NAMES.get(image.machine,
+                                                                   "machine %d" % image.machine))
     if image.type not in (ET_EXEC, ET_DYN):
         problems.append("neither an executable nor a shared object (type %d)" % image.type)
     try:

@@ -83,9 +83,11 @@ class CheckImage(unittest.TestCase):
 
         cases = [
             ("not-elf", lambda data: data.__setitem__(slice(0, 4), b"MZ\0\0"), "not an ELF file"),
-            ("class64", lambda data: data.__setitem__(4, 2), "not a 32-bit ELF file"),
+            ("class64", lambda data: data.__setitem__(4, 2), "not an ARM image: a 64-bit ELF"),
+            ("class3", lambda data: data.__setitem__(4, 3), "not a 32-bit ELF file (class 3)"),
             ("big-endian", lambda data: data.__setitem__(5, 2), "not a little-endian ELF file"),
-            ("x86", lambda data: struct.pack_into("<H", data, 18, 3), "not an ARM image (machine 3)"),
+            ("x86", lambda data: struct.pack_into("<H", data, 18, 3), "not an ARM image (i386)"),
+            ("other", lambda data: struct.pack_into("<H", data, 18, 8), "not an ARM image (machine 8)"),
             ("relocatable", lambda data: struct.pack_into("<H", data, 16, 1),
              "neither an executable nor a shared object"),
             ("entry", entry, "is not main"),
@@ -95,6 +97,17 @@ class CheckImage(unittest.TestCase):
         for name, change, reason in cases:
             with self.subTest(name):
                 self.assertFails(self.patched(name, change), reason)
+
+    def test_a_host_image_is_said_not_to_be_an_arm_image(self):
+        # The host build's images have the phone's names; this interpreter is such a host ELF.
+        with open(os.path.realpath(sys.executable), "rb") as f:
+            host = f.read(4096)
+        if host[:4] != b"\x7fELF" or host[4] != 2:
+            self.skipTest("the interpreter is not a 64-bit ELF file")
+        path = os.path.join(self.scratch.name, "Pelkan.elf")
+        with open(path, "wb") as out:
+            out.write(host)
+        self.assertFails(path, "not an ARM image: a 64-bit ELF file (")
 
     def test_every_image_is_reported_and_one_failure_fails_the_run(self):
         good = os.path.join(BIN, "planted_good.elf")
