@@ -7,6 +7,7 @@
 #include "common/url_file.h"
 #include "platform/platform.h"
 #include "ui/placing.h"
+#include "ui/screen_records.h"
 
 #include <string.h>
 
@@ -16,48 +17,28 @@ namespace {
 
 using ItemsList = BookmarksList::ItemsList;
 
-// Soft-key record codes.
-constexpr int SOFTKEY_LEFT = 0x18;
-constexpr int SOFTKEY_RIGHT = 0x01;
-constexpr int SOFTKEY_CENTRE = 0x3D;
-constexpr int SOFTKEY_OK = 0xFFF;
-constexpr int SOFTKEY_CANCEL = 0xFF0;
-
 constexpr int NAME_LENGTH = 64;
 constexpr int URL_LENGTH = 511;
 // What extract_name leaves behind the name for an extension.
 constexpr size_t EXTENSION_ROOM = 12;
 
-char kOkLabel[] = "OK";
 char kUrlCaption[] = "URL:";
 const char kUrlExtension[] = ".url";
 
-// Text addresses go into the records when a screen opens, not in their initialisers: the phone's
-// loader calls main and runs no static constructors.
-const int kSoftKeyOrder[] = {0, 1, 2};
-
-SOFTKEY_DESC menu_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                {SOFTKEY_RIGHT, TEXT_NONE},
-                                {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB menu_softkeystab = {menu_softkeys, 0};
-HEADER_DESC menu_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+constinit MenuRecords menu_records;
 const MENU_DESC menu_desc = {8,
                              bookmarks_menu_keyhook,
                              bookmarks_menu_ghook,
                              nullptr,
                              kSoftKeyOrder,
-                             &menu_softkeystab,
+                             &menu_records.softkeys.table,
                              0x11,
                              bookmarks_menu_itemhndl,
                              nullptr,
                              nullptr,
                              0};
 
-SOFTKEY_DESC options_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                   {SOFTKEY_RIGHT, TEXT_NONE},
-                                   {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB options_softkeystab = {options_softkeys, 0};
-HEADER_DESC options_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+constinit MenuRecords options_records;
 MENUITEM_DESC options_items[4];
 const MENUPROCS_DESC options_procs[4] = {BookmarksOptions::Edit, BookmarksOptions::AddBookmark,
                                          BookmarksOptions::AddFolder, BookmarksOptions::Delete};
@@ -66,7 +47,7 @@ const MENU_DESC options_desc = {8,
                                 bookmarks_options_ghook,
                                 nullptr,
                                 kSoftKeyOrder,
-                                &options_softkeystab,
+                                &options_records.softkeys.table,
                                 0x10,
                                 nullptr,
                                 options_items,
@@ -75,29 +56,7 @@ const MENU_DESC options_desc = {8,
 // Without an entry to edit or delete: a count, then the positions.
 const int kWithoutEditAndDelete[] = {2, 0, 3};
 
-SOFTKEY_DESC input_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                 {SOFTKEY_RIGHT, TEXT_NONE},
-                                 {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB input_softkeystab = {input_softkeys, 0};
-SOFTKEY_DESC input_ok = {SOFTKEY_OK, TEXT_NONE};
-SOFTKEY_DESC input_cancel = {SOFTKEY_CANCEL, TEXT_NONE};
-HEADER_DESC input_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
-
-void bookmarks_input_locret() {}
-
-INPUTDIA_DESC input_desc = {1,
-                            bookmarks_input_onkey,
-                            bookmarks_input_ghook,
-                            bookmarks_input_locret,
-                            0,
-                            &input_softkeystab,
-                            {0, 0, 0, 0},
-                            4,
-                            100,
-                            101,
-                            0,
-                            0,
-                            0x40000000};
+constinit DialogRecords input_records(bookmarks_input_onkey, bookmarks_input_ghook);
 
 // The header of each EDIT_MODE, by value.
 struct ModeLook {
@@ -145,25 +104,10 @@ void BookmarksMenu::Show(void *calling_dialog) {
     char *root = getSymbolicPath("$bookmarks\\");
     int count = list->FindFilesInFolder(root);
     fw_free(root);
-    patch_header(&menu_header, menu_icon(ICON_BOOKMARK), text_word(lang_text(LANG_BOOKMARKS)));
-    menu_softkeys[0].label = text_word(lang_text(LANG_OPTIONS));
-    menu_softkeys[1].label = text_word(lang_text(LANG_BACK));
-    fw_create_menu(MENU_FULL_SCREEN, &menu_desc, &menu_header, 0, count, this, nullptr);
-}
-
-int bookmarks_menu_keyhook(void *gui, GUI_MSG *msg) {
-    auto *menu = static_cast<BookmarksMenu *>(fw_menu_user_pointer(gui));
-    return menu ? menu->onKey(gui, msg) : 0;
-}
-
-void bookmarks_menu_ghook(void *gui, int cmd) {
-    if (auto *menu = static_cast<BookmarksMenu *>(fw_menu_user_pointer(gui)))
-        menu->gHook(gui, cmd);
-}
-
-void bookmarks_menu_itemhndl(void *gui, int n, void *) {
-    if (auto *menu = static_cast<BookmarksMenu *>(fw_menu_user_pointer(gui)))
-        menu->ItemHandler(gui, n);
+    patch_header(&menu_records.header, menu_icon(ICON_BOOKMARK),
+                 text_word(lang_text(LANG_BOOKMARKS)));
+    menu_records.softkeys.Label(lang_text(LANG_OPTIONS), lang_text(LANG_BACK));
+    fw_create_menu(MENU_FULL_SCREEN, &menu_desc, &menu_records.header, 0, count, this, nullptr);
 }
 
 void BookmarksMenu::ItemHandler(void *gui, int n) {
@@ -264,18 +208,13 @@ void BookmarksOptions::Show(ItemsList *entry) {
         options_items[i].text = text_word(lang_text(looks[i].text));
         options_items[i].flags = 0;
     }
-    patch_header_small(&options_header);
-    options_header.text = text_word(lang_text(LANG_OPTIONS));
-    options_softkeys[0].label = text_word(lang_text(LANG_SELECT));
-    options_softkeys[1].label = text_word(lang_text(LANG_BACK));
+    patch_header_small(&options_records.header);
+    options_records.header.text = text_word(lang_text(LANG_OPTIONS));
+    options_records.softkeys.Label(lang_text(LANG_SELECT), lang_text(LANG_BACK));
     const int *to_remove =
         entry == nullptr || entry->type == ITEM_UP ? kWithoutEditAndDelete : nullptr;
-    gui_id = fw_create_menu(MENU_SMALL, &options_desc, &options_header, 0, 4, this, to_remove);
-}
-
-void bookmarks_options_ghook(void *gui, int cmd) {
-    if (auto *options = static_cast<BookmarksOptions *>(fw_menu_user_pointer(gui)))
-        options->gHook(gui, cmd);
+    gui_id =
+        fw_create_menu(MENU_SMALL, &options_desc, &options_records.header, 0, 4, this, to_remove);
 }
 
 void BookmarksOptions::gHook(void *, int cmd) {
@@ -365,21 +304,14 @@ void BookmarksInput::Show(EDIT_MODE edit_mode, ItemsList *entry) {
     delete file;
 
     const ModeLook &look = kModeLooks[mode <= ADD_FOLDER ? mode : ADD_BOOKMARK];
-    patch_header(&input_header, menu_icon(look.icon), text_word(lang_text(look.text)));
-    patch_input(&input_desc);
-    input_softkeys[0].label = text_word(kOkLabel);
-    input_softkeys[1].label = text_word(lang_text(LANG_CANCEL));
-    input_ok.label = text_word(kOkLabel);
-    input_cancel.label = text_word(lang_text(LANG_CANCEL));
-    gui_id = fw_create_input_dialog(&input_desc, &input_header, queue, DIALOG_FREES_QUEUE, this);
-}
-
-int bookmarks_input_onkey(GUI *gui, GUI_MSG *msg) {
-    return static_cast<BookmarksInput *>(fw_dialog_user_pointer(gui))->onKey(gui, msg);
-}
-
-void bookmarks_input_ghook(GUI *gui, int cmd) {
-    static_cast<BookmarksInput *>(fw_dialog_user_pointer(gui))->gHook(gui, cmd);
+    DialogRecords &records = input_records;
+    patch_header(&records.header, menu_icon(look.icon), text_word(lang_text(look.text)));
+    patch_input(&records.desc);
+    records.softkeys.Label(kOkLabel, lang_text(LANG_CANCEL));
+    records.ok.label = text_word(kOkLabel);
+    records.cancel.label = text_word(lang_text(LANG_CANCEL));
+    gui_id =
+        fw_create_input_dialog(&records.desc, &records.header, queue, DIALOG_FREES_QUEUE, this);
 }
 
 char *BookmarksInput::extract_name(GUI *gui, LANG_TEXT_ID *refusal) {
@@ -507,13 +439,10 @@ void BookmarksInput::gHook(GUI *gui, int cmd) {
     }
     if (cmd == GUI_EVENT_REDRAW) {
         // Taken afresh at every paint: a new configuration may have brought a new language pack.
-        input_ok.label = text_word(kOkLabel);
-        input_cancel.label = text_word(lang_text(LANG_CANCEL));
-        fw_dialog_set_softkey(gui, &input_ok, SOFTKEY_POSITION_LEFT);
-        EDITCONTROL control;
-        if (!fw_dialog_focused_edit(gui, &control) || fw_ws_length(control.text) == 0 ||
-            fw_dialog_cursor_position(gui) == 1)
-            fw_dialog_set_softkey(gui, &input_cancel, SOFTKEY_POSITION_RIGHT);
+        DialogRecords &records = input_records;
+        records.ok.label = text_word(kOkLabel);
+        records.cancel.label = text_word(lang_text(LANG_CANCEL));
+        records.PutOkCancel(gui, ClearStays(gui));
     }
 }
 

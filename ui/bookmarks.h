@@ -6,6 +6,7 @@
 #include "common/bookmarks_list.h"
 #include "common/lang_pack.h"
 #include "platform/gui.h"
+#include "ui/screen_records.h"
 
 namespace pelkan {
 
@@ -80,11 +81,17 @@ class BookmarksInput {
     int SaveBookmark(GUI *gui);
 };
 
-int bookmarks_menu_keyhook(void *gui, GUI_MSG *msg);
-void bookmarks_menu_ghook(void *gui, int cmd);
-void bookmarks_menu_itemhndl(void *gui, int n, void *user_pointer);
-void bookmarks_options_ghook(void *gui, int cmd);
-int bookmarks_input_onkey(GUI *gui, GUI_MSG *msg);
-void bookmarks_input_ghook(GUI *gui, int cmd);
+inline constexpr MENU_KEYHOOK bookmarks_menu_keyhook =
+    MenuKeyHook<BookmarksMenu, &BookmarksMenu::onKey>;
+inline constexpr MENU_GHOOK bookmarks_menu_ghook =
+    MenuEventHook<BookmarksMenu, &BookmarksMenu::gHook>;
+inline constexpr MENU_ITEMHANDLER bookmarks_menu_itemhndl =
+    MenuItemHandler<BookmarksMenu, &BookmarksMenu::ItemHandler>;
+inline constexpr MENU_GHOOK bookmarks_options_ghook =
+    MenuEventHook<BookmarksOptions, &BookmarksOptions::gHook>;
+inline constexpr INPUTDIA_ONKEY bookmarks_input_onkey =
+    DialogKeyHook<BookmarksInput, &BookmarksInput::onKey>;
+inline constexpr INPUTDIA_GHOOK bookmarks_input_ghook =
+    DialogEventHook<BookmarksInput, &BookmarksInput::gHook>;
 
 } // namespace pelkan

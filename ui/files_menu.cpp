@@ -5,6 +5,7 @@
 #include "common/text_helpers.h"
 #include "platform/platform.h"
 #include "ui/placing.h"
+#include "ui/screen_records.h"
 
 #include <string.h>
 
@@ -12,28 +13,18 @@ namespace pelkan {
 
 namespace {
 
-// Soft-key record codes.
-constexpr int SOFTKEY_SELECT = 0x18;
-constexpr int SOFTKEY_BACK = 0x01;
-constexpr int SOFTKEY_CENTRE = 0x3D;
-
 // The field's text is read into a buffer of this many bytes, the terminator included.
 constexpr int START_FOLDER_SIZE = 128;
 // The drives the phone may have: 0:\ to 4:\.
 constexpr int DRIVE_COUNT = 5;
 
-const int kSoftKeyOrder[] = {0, 1, 2};
-SOFTKEY_DESC fmenu_softkeys[] = {{SOFTKEY_SELECT, TEXT_NONE},
-                                 {SOFTKEY_BACK, TEXT_NONE},
-                                 {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB fmenu_softkeystab = {fmenu_softkeys, 0};
-HEADER_DESC fmenu_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+constinit MenuRecords fmenu_records;
 const MENU_DESC fmenu_desc = {8,
                               fmenu_keyhook,
                               fmenu_ghook,
                               nullptr,
                               kSoftKeyOrder,
-                              &fmenu_softkeystab,
+                              &fmenu_records.softkeys.table,
                               0x11,
                               fmenu_itemhndl,
                               nullptr,
@@ -61,10 +52,10 @@ void FilesMenu::Show(void *calling_dialog, FIND_TYPES find_type) {
         fw_ws_to_str(control.text, start, START_FOLDER_SIZE - 1);
     // The folder the field names is then one of the entries.
     int count = cut_to_parent(start) ? list->FindFiles(start) : CreateRootMenu();
-    patch_header(&fmenu_header, menu_icon(ICON_FOLDER), text_word(lang_text(LANG_SELECT_FOLDER)));
-    fmenu_softkeys[0].label = text_word(lang_text(LANG_SELECT));
-    fmenu_softkeys[1].label = text_word(lang_text(LANG_BACK));
-    fw_create_menu(MENU_FULL_SCREEN, &fmenu_desc, &fmenu_header, 0, count, this, nullptr);
+    patch_header(&fmenu_records.header, menu_icon(ICON_FOLDER),
+                 text_word(lang_text(LANG_SELECT_FOLDER)));
+    fmenu_records.softkeys.Label(lang_text(LANG_SELECT), lang_text(LANG_BACK));
+    fw_create_menu(MENU_FULL_SCREEN, &fmenu_desc, &fmenu_records.header, 0, count, this, nullptr);
 }
 
 int FilesMenu::CreateRootMenu() {
@@ -78,21 +69,11 @@ int FilesMenu::CreateRootMenu() {
     return list->entries.Count();
 }
 
-int fmenu_keyhook(void *gui, GUI_MSG *msg) {
-    auto *menu = static_cast<FilesMenu *>(fw_menu_user_pointer(gui));
-    return menu ? menu->onKey(gui, msg) : 0;
-}
-
-void fmenu_ghook(void *gui, int cmd) {
+void FilesMenu::gHook(void *, int cmd) {
     if (cmd == GUI_EVENT_FOCUS)
         fw_keep_idle_away();
     if (cmd == GUI_EVENT_DESTROY)
-        delete static_cast<FilesMenu *>(fw_menu_user_pointer(gui));
-}
-
-void fmenu_itemhndl(void *gui, int n, void *) {
-    if (auto *menu = static_cast<FilesMenu *>(fw_menu_user_pointer(gui)))
-        menu->ItemHandler(gui, n);
+        delete this;
 }
 
 void FilesMenu::ItemHandler(void *gui, int n) {
@@ -128,7 +109,7 @@ int FilesMenu::onKey(void *gui, GUI_MSG *msg) {
         fw_redraw_screen();
         return -1;
     }
-    if (msg->keys == SOFTKEY_SELECT) {
+    if (msg->keys == SOFTKEY_LEFT) {
         if (entry == nullptr || entry->type != FT_FOLDER)
             return 0;
         EDITCONTROL control;

@@ -4,6 +4,7 @@
 
 #include "common/files_list.h"
 #include "platform/gui.h"
+#include "ui/screen_records.h"
 
 namespace pelkan {
 
@@ -17,6 +18,7 @@ class FilesMenu {
     // Lists the drives there are; returns their number.
     int CreateRootMenu();
     int onKey(void *gui, GUI_MSG *msg);
+    void gHook(void *gui, int cmd);
     void ItemHandler(void *gui, int n);
 
     FilesList *list; // owned
@@ -24,8 +26,9 @@ class FilesMenu {
     void *dialog; // the calling dialog, not owned
 };
 
-int fmenu_keyhook(void *gui, GUI_MSG *msg);
-void fmenu_ghook(void *gui, int cmd);
-void fmenu_itemhndl(void *gui, int n, void *user_pointer);
+inline constexpr MENU_KEYHOOK fmenu_keyhook = MenuKeyHook<FilesMenu, &FilesMenu::onKey>;
+inline constexpr MENU_GHOOK fmenu_ghook = MenuEventHook<FilesMenu, &FilesMenu::gHook>;
+inline constexpr MENU_ITEMHANDLER fmenu_itemhndl =
+    MenuItemHandler<FilesMenu, &FilesMenu::ItemHandler>;
 
 } // namespace pelkan

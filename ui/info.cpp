@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "ui/log_widget.h"
 #include "ui/placing.h"
+#include "ui/screen_records.h"
 #include "ui/url_input.h"
 
 #include <string.h>
@@ -18,48 +19,19 @@ constinit Info::OpenScreens Info::Open;
 
 namespace {
 
-constexpr int SOFTKEY_LEFT = 0x18;
-constexpr int SOFTKEY_RIGHT = 0x01;
-constexpr int SOFTKEY_CENTRE = 0x3D;
-constexpr int SOFTKEY_OK = 0xFFF;
-constexpr int SOFTKEY_CANCEL = 0xFF0;
-
 constexpr int FIELD_LENGTH = 511;
 
-char kOkLabel[] = "OK";
-
-// Text addresses go into the records when the screen opens, not in their initialisers: the
-// phone's loader runs no static constructors.
-SOFTKEY_DESC info_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                {SOFTKEY_RIGHT, TEXT_NONE},
-                                {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB info_softkeystab = {info_softkeys, 0};
-SOFTKEY_DESC info_ok = {SOFTKEY_OK, TEXT_NONE};
-SOFTKEY_DESC info_cancel = {SOFTKEY_CANCEL, TEXT_NONE};
-HEADER_DESC info_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
-
-void info_locret() {}
-
-INPUTDIA_DESC info_desc = {
-    1, info_onkey, info_ghook, info_locret, 0, &info_softkeystab, {0, 0, 0, 0},
-    4, 100,        101,        0,           0, 0x40000000};
-
-int AddControl(void *queue, int type, WSHDR *text, int max_length) {
-    EDITCONTROL control;
-    fw_control_prepare(&control);
-    fw_control_construct(&control, type, EDIT_FLAG_DEFAULT, text, max_length);
-    return fw_control_queue_add(queue, &control);
-}
+constinit DialogRecords info_records(info_onkey, info_ghook);
 
 // A caption or a read-only value, as long as its text.
 int AddText(void *queue, WSHDR *ws, int type, const char *text) {
     ascii2ws(ws, text);
-    return AddControl(queue, type, ws, fw_ws_length(ws));
+    return add_control(queue, type, ws, fw_ws_length(ws));
 }
 
 // A read-only value already in `ws`.
 int AddValue(void *queue, WSHDR *ws) {
-    return AddControl(queue, EDIT_TYPE_VALUE, ws, fw_ws_length(ws));
+    return add_control(queue, EDIT_TYPE_VALUE, ws, fw_ws_length(ws));
 }
 
 const char *StateText(int state) {
@@ -90,14 +62,6 @@ int Percentage(unsigned int loaded, unsigned int total) {
     return share > 100 ? 100 : static_cast<int>(share);
 }
 
-void OpenFile(const char *path) {
-    int length = static_cast<int>(strlen(path));
-    WSHDR *ws = fw_ws_alloc(length + 1);
-    fw_str_to_ws(ws, path, length);
-    fw_open_file(ws, nullptr, nullptr);
-    fw_ws_free(ws);
-}
-
 // Whether the text differs from the download's field (none counts as empty).
 bool Differs(const char *field, const char *text) {
     return strcmp(field ? field : "", text) != 0;
@@ -124,10 +88,10 @@ void Info::Show(Download *d, InfoMode shown_mode) {
         AddText(queue, ws, EDIT_TYPE_VALUE, StateText(d->state));
         AddText(queue, ws, EDIT_TYPE_CAPTION, "URL:");
         fw_utf8_to_ws(ws, d->url ? d->url : "", FIELD_LENGTH);
-        url_item = AddControl(queue, EDIT_TYPE_TEXT, ws, FIELD_LENGTH);
+        url_item = add_control(queue, EDIT_TYPE_TEXT, ws, FIELD_LENGTH);
         AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_DOWNLOAD_TO));
         fw_str_to_ws(ws, d->save_to ? d->save_to : "", FIELD_LENGTH);
-        folder_item = AddControl(queue, EDIT_TYPE_TEXT, ws, FIELD_LENGTH);
+        folder_item = add_control(queue, EDIT_TYPE_TEXT, ws, FIELD_LENGTH);
         AddText(queue, ws, EDIT_TYPE_CAPTION, lang_text(LANG_FILE_SIZE));
         if (d->size == 0)
             ascii2ws(ws, lang_text(LANG_UNKNOWN));
@@ -142,7 +106,7 @@ void Info::Show(Download *d, InfoMode shown_mode) {
         AddValue(queue, ws);
         if (d->state == DOWNLOAD_COMPLETED) {
             ascii2ws(ws, lang_text(LANG_OPEN_FILE));
-            open_item = AddControl(queue, EDIT_TYPE_ENTRY, ws, fw_ws_length(ws));
+            open_item = add_control(queue, EDIT_TYPE_ENTRY, ws, fw_ws_length(ws));
         }
     } else {
         if (d) {
@@ -162,23 +126,17 @@ void Info::Show(Download *d, InfoMode shown_mode) {
     }
     fw_ws_free(ws);
     if (mode == INFO_MODE_INFO)
-        patch_header(&info_header, menu_icon(ICON_GET_INFO), text_word(lang_text(LANG_INFO)));
+        patch_header(&info_records.header, menu_icon(ICON_GET_INFO),
+                     text_word(lang_text(LANG_INFO)));
     else
-        patch_header(&info_header, menu_icon(ICON_TRAFFIC), text_word(lang_text(LANG_TRAFFIC)));
-    patch_input(&info_desc);
-    info_softkeys[0].label = text_word(lang_text(LANG_CANCEL));
-    info_softkeys[1].label = text_word(kOkLabel);
-    info_ok.label = text_word(kOkLabel);
+        patch_header(&info_records.header, menu_icon(ICON_TRAFFIC),
+                     text_word(lang_text(LANG_TRAFFIC)));
+    patch_input(&info_records.desc);
+    info_records.softkeys.Label(lang_text(LANG_CANCEL), kOkLabel);
+    info_records.ok.label = text_word(kOkLabel);
     Open.PushFront(this);
-    gui_id = fw_create_input_dialog(&info_desc, &info_header, queue, DIALOG_FREES_QUEUE, this);
-}
-
-int info_onkey(GUI *gui, GUI_MSG *msg) {
-    return static_cast<Info *>(fw_dialog_user_pointer(gui))->onKey(gui, msg);
-}
-
-void info_ghook(GUI *gui, int cmd) {
-    static_cast<Info *>(fw_dialog_user_pointer(gui))->gHook(gui, cmd);
+    gui_id = fw_create_input_dialog(&info_records.desc, &info_records.header, queue,
+                                    DIALOG_FREES_QUEUE, this);
 }
 
 int Info::onKey(GUI *gui, GUI_MSG *msg) {
@@ -267,16 +225,11 @@ void Info::gHook(GUI *gui, int cmd) {
         return;
     }
     if (cmd == GUI_EVENT_REDRAW && mode == INFO_MODE_INFO) {
-        if (info_cancel.label == TEXT_NONE)
-            info_cancel.label = text_word(lang_text(LANG_CANCEL));
-        fw_dialog_set_softkey(gui, &info_ok, SOFTKEY_POSITION_LEFT);
+        if (info_records.cancel.label == TEXT_NONE)
+            info_records.cancel.label = text_word(lang_text(LANG_CANCEL));
         int focused = fw_dialog_focused_position(gui);
-        EDITCONTROL control;
-        bool keeps_clear = (focused == url_item || focused == folder_item) &&
-                           fw_dialog_focused_edit(gui, &control) &&
-                           fw_ws_length(control.text) != 0 && fw_dialog_cursor_position(gui) != 1;
-        if (!keeps_clear)
-            fw_dialog_set_softkey(gui, &info_cancel, SOFTKEY_POSITION_RIGHT);
+        info_records.PutOkCancel(gui, (focused == url_item || focused == folder_item) &&
+                                          ClearStays(gui));
     }
 }
 

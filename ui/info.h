@@ -5,6 +5,7 @@
 
 #include "common/chain.h"
 #include "platform/gui.h"
+#include "ui/screen_records.h"
 
 namespace pelkan {
 
@@ -48,8 +49,8 @@ class Info {
     static OpenScreens Open;
 };
 
-int info_onkey(GUI *gui, GUI_MSG *msg);
-void info_ghook(GUI *gui, int cmd);
+inline constexpr INPUTDIA_ONKEY info_onkey = DialogKeyHook<Info, &Info::onKey>;
+inline constexpr INPUTDIA_GHOOK info_ghook = DialogEventHook<Info, &Info::gHook>;
 
 // A download or a log is going away: every screen showing it lets go.
 void screens_let_go(const void *object);

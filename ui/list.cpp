@@ -9,6 +9,7 @@
 #include "ui/info.h"
 #include "ui/log_widget.h"
 #include "ui/placing.h"
+#include "ui/screen_records.h"
 #include "ui/url_input.h"
 
 #include <string.h>
@@ -19,23 +20,13 @@ List *List::Active = nullptr;
 
 namespace {
 
-// Soft-key record codes.
-constexpr int SOFTKEY_OPTIONS = 0x18;
-constexpr int SOFTKEY_BACK = 0x01;
-constexpr int SOFTKEY_CENTRE = 0x3D;
-
-SOFTKEY_DESC list_softkeys[] = {{SOFTKEY_OPTIONS, TEXT_NONE},
-                                {SOFTKEY_BACK, TEXT_NONE},
-                                {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB list_softkeystab = {list_softkeys, 0};
-const int list_softkey_order[] = {0, 1, 2};
-HEADER_DESC list_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+constinit MenuRecords list_records;
 const ML_MENU_DESC list_menu = {8,
                                 list_keyhook,
                                 list_ghook,
                                 nullptr,
-                                list_softkey_order,
-                                &list_softkeystab,
+                                kSoftKeyOrder,
+                                &list_records.softkeys.table,
                                 0x211,
                                 list_itemhndl,
                                 nullptr,
@@ -43,11 +34,7 @@ const ML_MENU_DESC list_menu = {8,
                                 0,
                                 1};
 
-SOFTKEY_DESC options_softkeys[] = {{SOFTKEY_OPTIONS, TEXT_NONE},
-                                   {SOFTKEY_BACK, TEXT_NONE},
-                                   {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB options_softkeystab = {options_softkeys, 0};
-HEADER_DESC options_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
+constinit MenuRecords options_records;
 MENUITEM_DESC options_items[9];
 const MENUPROCS_DESC options_procs[9] = {
     list_options_new_download,       list_options_start_selected,   list_options_stop_selected,
@@ -57,8 +44,8 @@ const MENU_DESC options_menu = {8,
                                 nullptr,
                                 list_options_ghook,
                                 nullptr,
-                                list_softkey_order,
-                                &options_softkeystab,
+                                kSoftKeyOrder,
+                                &options_records.softkeys.table,
                                 0x11,
                                 nullptr,
                                 options_items,
@@ -92,14 +79,6 @@ void OpenNewDownloadDialog() {
     input->Show(url, nullptr);
 }
 
-void OpenFile(const char *path) {
-    int length = static_cast<int>(strlen(path));
-    WSHDR *ws = fw_ws_alloc(length + 1);
-    fw_str_to_ws(ws, path, length);
-    fw_open_file(ws, nullptr, nullptr);
-    fw_ws_free(ws);
-}
-
 ListOptions *OptionsOf(GUI *gui) {
     return static_cast<ListOptions *>(fw_menu_user_pointer(gui));
 }
@@ -120,11 +99,10 @@ List::~List() {
 }
 
 void List::Show() {
-    patch_header(&list_header, menu_icon(ICON_LOGO), text_word("Pelkan"));
-    list_softkeys[0].label = text_word(lang_text(LANG_OPTIONS));
-    list_softkeys[1].label = text_word(lang_text(LANG_CLOSE));
+    patch_header(&list_records.header, menu_icon(ICON_LOGO), text_word("Pelkan"));
+    list_records.softkeys.Label(lang_text(LANG_OPTIONS), lang_text(LANG_CLOSE));
     int count = DownloadHandler::Top ? DownloadHandler::Top->GetNumOfDownloads() : 0;
-    gui_id = fw_create_multiline_menu(&list_menu, &list_header, 0, count, nullptr);
+    gui_id = fw_create_multiline_menu(&list_menu, &list_records.header, 0, count, nullptr);
 }
 
 // The list object may be gone while its menu is still being closed (the daemon ending with the
@@ -149,7 +127,7 @@ int List::onKey(void *gui, GUI_MSG *msg) {
         if (Download *d = DownloadUnderCursor(gui))
             (new LogWidget(d->log))->Create();
     }
-    if (msg->keys == SOFTKEY_OPTIONS) {
+    if (msg->keys == SOFTKEY_LEFT) {
         ListOptions *options = new ListOptions();
         options->Show(DownloadUnderCursor(gui));
     }
@@ -279,8 +257,8 @@ ListOptions::ListOptions() : gui_id(0), download(nullptr) {}
 
 void ListOptions::Show(Download *d) {
     download = d;
-    patch_header_small(&options_header);
-    options_header.text = text_word(lang_text(LANG_OPTIONS));
+    patch_header_small(&options_records.header);
+    options_records.header.text = text_word(lang_text(LANG_OPTIONS));
     // The items not to show: a count, then their positions.
     int to_remove[6];
     if (d == nullptr) {
@@ -299,13 +277,9 @@ void ListOptions::Show(Download *d) {
         options_items[i].text = text_word(lang_text(kOptionItems[i].text));
         options_items[i].flags = 0;
     }
-    options_softkeys[0].label = text_word(lang_text(LANG_SELECT));
-    options_softkeys[1].label = text_word(lang_text(LANG_BACK));
-    gui_id = fw_create_menu(MENU_SMALL, &options_menu, &options_header, 0, 9, this, to_remove);
-}
-
-void list_options_ghook(void *gui, int cmd) {
-    static_cast<ListOptions *>(fw_menu_user_pointer(gui))->gHook(gui, cmd);
+    options_records.softkeys.Label(lang_text(LANG_SELECT), lang_text(LANG_BACK));
+    gui_id =
+        fw_create_menu(MENU_SMALL, &options_menu, &options_records.header, 0, 9, this, to_remove);
 }
 
 void ListOptions::gHook(void *, int cmd) {
@@ -364,11 +338,7 @@ void list_options_delete_successfull(GUI *gui) {
 
 void list_options_edit_config(GUI *gui) {
     ListOptions *options = OptionsOf(gui);
-    int length = static_cast<int>(strlen(successed_config_filename));
-    WSHDR *ws = fw_ws_alloc(length);
-    fw_str_to_ws(ws, successed_config_filename, length);
-    fw_open_file(ws, nullptr, nullptr);
-    fw_ws_free(ws);
+    OpenFile(successed_config_filename);
     CloseOptions(options);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gui.h"
+#include "ui/screen_records.h"
 
 namespace pelkan {
 
@@ -39,7 +40,7 @@ class ListOptions {
 int list_keyhook(void *gui, GUI_MSG *msg);
 void list_ghook(void *gui, int cmd);
 void list_itemhndl(void *gui, int n, void *);
-void list_options_ghook(void *gui, int cmd);
+inline constexpr MENU_GHOOK list_options_ghook = MenuEventHook<ListOptions, &ListOptions::gHook>;
 
 void list_options_new_download(GUI *gui);
 void list_options_start_selected(GUI *gui);

@@ -4,6 +4,7 @@
 #include "common/text_helpers.h"
 #include "platform/platform.h"
 #include "ui/placing.h"
+#include "ui/screen_records.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -275,33 +276,7 @@ void LogWidget::NextPage() {
 
 namespace {
 
-constexpr int SOFTKEY_LEFT = 0x18;
-constexpr int SOFTKEY_RIGHT = 0x01;
-constexpr int SOFTKEY_CENTRE = 0x3D;
-
-char kOkLabel[] = "OK";
-
-SOFTKEY_DESC loginput_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                    {SOFTKEY_RIGHT, TEXT_NONE},
-                                    {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB loginput_softkeystab = {loginput_softkeys, 0};
-HEADER_DESC loginput_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
-
-void loginput_locret() {}
-
-INPUTDIA_DESC loginput_desc = {1,
-                               loginput_onkey,
-                               loginput_ghook,
-                               loginput_locret,
-                               0,
-                               &loginput_softkeystab,
-                               {0, 0, 0, 0},
-                               4,
-                               100,
-                               101,
-                               0,
-                               0,
-                               0x40000000};
+constinit DialogRecords loginput_records(loginput_onkey, loginput_ghook);
 
 } // namespace
 
@@ -340,24 +315,24 @@ void LogInput::Show(Log::LogLine *top, Log::LogLine *bottom, int page_lines) {
     fw_control_set_options(&control, &options);
     fw_control_queue_add(queue, &control);
     fw_ws_free(ws);
-    patch_header(&loginput_header, nullptr, text_word(lang_text(LANG_VIEW_LOG)));
-    patch_input(&loginput_desc);
-    loginput_softkeys[0].label = text_word(kOkLabel);
-    fw_create_input_dialog(&loginput_desc, &loginput_header, queue, DIALOG_FREES_QUEUE, this);
+    DialogRecords &records = loginput_records;
+    patch_header(&records.header, nullptr, text_word(lang_text(LANG_VIEW_LOG)));
+    patch_input(&records.desc);
+    records.softkeys.keys[0].label = text_word(kOkLabel);
+    fw_create_input_dialog(&records.desc, &records.header, queue, DIALOG_FREES_QUEUE, this);
 }
 
-int loginput_onkey(GUI *gui, GUI_MSG *) {
-    fw_dialog_user_pointer(gui);
+int LogInput::onKey(GUI *, GUI_MSG *) {
     return 0;
 }
 
-void loginput_ghook(GUI *gui, int cmd) {
-    if (cmd == GUI_EVENT_DESTROY)
-        delete static_cast<LogInput *>(fw_dialog_user_pointer(gui));
+void LogInput::gHook(GUI *gui, int cmd) {
     // The right soft key would become the editor's "Clear" over the text: it keeps the table's
     // record instead, so that either soft key leaves the dialog and nothing is erased.
     if (cmd == GUI_EVENT_REDRAW)
-        fw_dialog_set_softkey(gui, &loginput_softkeys[1], SOFTKEY_POSITION_RIGHT);
+        fw_dialog_set_softkey(gui, &loginput_records.softkeys.keys[1], SOFTKEY_POSITION_RIGHT);
+    if (cmd == GUI_EVENT_DESTROY)
+        delete this;
 }
 
 } // namespace pelkan

@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "ui/abstract_gui.h"
+#include "ui/screen_records.h"
 
 namespace pelkan {
 
@@ -59,10 +60,13 @@ class LogWidget : public AbstractGUI {
 class LogInput {
   public:
     void Show(Log::LogLine *top, Log::LogLine *bottom, int page_lines);
+    // The keys go to the firmware: either soft key closes the dialog.
+    int onKey(GUI *gui, GUI_MSG *msg);
+    void gHook(GUI *gui, int cmd);
 };
 
-int loginput_onkey(GUI *gui, GUI_MSG *msg);
-void loginput_ghook(GUI *gui, int cmd);
+inline constexpr INPUTDIA_ONKEY loginput_onkey = DialogKeyHook<LogInput, &LogInput::onKey>;
+inline constexpr INPUTDIA_GHOOK loginput_ghook = DialogEventHook<LogInput, &LogInput::gHook>;
 
 // The log's repaint hook: the open viewer, if any, repaints.
 inline void repaint_log_viewer() {

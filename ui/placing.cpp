@@ -1,6 +1,7 @@
 #include "ui/placing.h"
 
 #include "common/text_helpers.h"
+#include "platform/platform.h"
 
 #include <string.h>
 
@@ -32,6 +33,14 @@ int add_control(void *queue, int type, WSHDR *text, int max_length) {
 int add_caption(void *queue, WSHDR *ws, const char *text) {
     ascii2ws(ws, text);
     return add_control(queue, EDIT_TYPE_CAPTION, ws, static_cast<int>(strlen(text)));
+}
+
+void OpenFile(const char *path) {
+    int length = static_cast<int>(strlen(path));
+    WSHDR *ws = fw_ws_alloc(length + 1);
+    fw_str_to_ws(ws, path, length);
+    fw_open_file(ws, nullptr, nullptr);
+    fw_ws_free(ws);
 }
 
 } // namespace pelkan

@@ -30,4 +30,8 @@ int add_control(void *queue, int type, WSHDR *text, int max_length);
 // Appends a caption of `text`, which `ws` holds afterwards; returns its position.
 int add_caption(void *queue, WSHDR *ws, const char *text);
 
+// Hands the file at `path` (an 8-bit phone path) to the phone's file opener, as "Open file" and
+// "Settings" do.
+void OpenFile(const char *path);
+
 } // namespace pelkan

@@ -10,6 +10,7 @@
 #include "ui/bookmarks.h"
 #include "ui/files_menu.h"
 #include "ui/placing.h"
+#include "ui/screen_records.h"
 
 #include <string.h>
 
@@ -17,39 +18,7 @@ namespace pelkan {
 
 namespace {
 
-constexpr int SOFTKEY_LEFT = 0x18;
-constexpr int SOFTKEY_RIGHT = 0x01;
-constexpr int SOFTKEY_CENTRE = 0x3D;
-constexpr int SOFTKEY_OK = 0xFFF;
-constexpr int SOFTKEY_CANCEL = 0xFF0;
-
-char kOkLabel[] = "OK";
-
-// Text addresses go into the records when the dialog opens (URLInput::Show), not in their
-// initialisers: the phone's loader calls main and runs no static constructors.
-SOFTKEY_DESC urlinput_softkeys[] = {{SOFTKEY_LEFT, TEXT_NONE},
-                                    {SOFTKEY_RIGHT, TEXT_NONE},
-                                    {SOFTKEY_CENTRE, PICTURE_SOFTKEY_STANDARD}};
-const SOFTKEYSTAB urlinput_softkeystab = {urlinput_softkeys, 0};
-SOFTKEY_DESC urlinput_ok = {SOFTKEY_OK, TEXT_NONE};
-SOFTKEY_DESC urlinput_cancel = {SOFTKEY_CANCEL, TEXT_NONE};
-HEADER_DESC urlinput_header = {{0, 0, 0, 0}, nullptr, TEXT_NONE, TEXT_NONE};
-
-void urlinput_locret() {}
-
-INPUTDIA_DESC urlinput_desc = {1,
-                               urlinput_onkey,
-                               urlinput_ghook,
-                               urlinput_locret,
-                               0,
-                               &urlinput_softkeystab,
-                               {0, 0, 0, 0},
-                               4,
-                               100,
-                               101,
-                               0,
-                               0,
-                               0x40000000};
+constinit DialogRecords urlinput_records(urlinput_onkey, urlinput_ghook);
 
 // The control's text as 8-bit text, or none when it is empty.
 char *ControlText(GUI *gui, int position) {
@@ -87,20 +56,12 @@ void URLInput::Show(char *url, char *referer) {
     fw_ws_truncate(ws, 0);
     cookie_item = add_control(queue, EDIT_TYPE_TEXT, ws, 1024);
     fw_ws_free(ws);
-    patch_header(&urlinput_header, menu_icon(ICON_NEW), text_word(lang_text(LANG_NEW_DOWNLOAD)));
-    patch_input(&urlinput_desc);
-    urlinput_softkeys[0].label = text_word(lang_text(LANG_CANCEL));
-    urlinput_softkeys[1].label = text_word(kOkLabel);
-    urlinput_ok.label = text_word(kOkLabel);
-    fw_create_input_dialog(&urlinput_desc, &urlinput_header, queue, DIALOG_FREES_QUEUE, this);
-}
-
-int urlinput_onkey(GUI *gui, GUI_MSG *msg) {
-    return static_cast<URLInput *>(fw_dialog_user_pointer(gui))->onKey(gui, msg);
-}
-
-void urlinput_ghook(GUI *gui, int cmd) {
-    static_cast<URLInput *>(fw_dialog_user_pointer(gui))->gHook(gui, cmd);
+    DialogRecords &records = urlinput_records;
+    patch_header(&records.header, menu_icon(ICON_NEW), text_word(lang_text(LANG_NEW_DOWNLOAD)));
+    patch_input(&records.desc);
+    records.softkeys.Label(lang_text(LANG_CANCEL), kOkLabel);
+    records.ok.label = text_word(kOkLabel);
+    fw_create_input_dialog(&records.desc, &records.header, queue, DIALOG_FREES_QUEUE, this);
 }
 
 int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
@@ -166,13 +127,10 @@ void URLInput::gHook(GUI *gui, int cmd) {
         return;
     }
     if (cmd == GUI_EVENT_REDRAW) {
-        if (urlinput_cancel.label == TEXT_NONE)
-            urlinput_cancel.label = text_word(lang_text(LANG_CANCEL));
-        fw_dialog_set_softkey(gui, &urlinput_ok, SOFTKEY_POSITION_LEFT);
-        EDITCONTROL control;
-        if (!fw_dialog_focused_edit(gui, &control) || fw_ws_length(control.text) == 0 ||
-            fw_dialog_cursor_position(gui) == 1)
-            fw_dialog_set_softkey(gui, &urlinput_cancel, SOFTKEY_POSITION_RIGHT);
+        DialogRecords &records = urlinput_records;
+        if (records.cancel.label == TEXT_NONE)
+            records.cancel.label = text_word(lang_text(LANG_CANCEL));
+        records.PutOkCancel(gui, ClearStays(gui));
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui.h"
+#include "ui/screen_records.h"
 
 namespace pelkan {
 
@@ -22,8 +23,8 @@ class URLInput {
     int cookie_item;
 };
 
-int urlinput_onkey(GUI *gui, GUI_MSG *msg);
-void urlinput_ghook(GUI *gui, int cmd);
+inline constexpr INPUTDIA_ONKEY urlinput_onkey = DialogKeyHook<URLInput, &URLInput::onKey>;
+inline constexpr INPUTDIA_GHOOK urlinput_ghook = DialogEventHook<URLInput, &URLInput::gHook>;
 void input_options_select_bookmark(USR_MENU_ITEM *item);
 void input_options_select_folder(USR_MENU_ITEM *item);
 
