@@ -55,7 +55,13 @@ void send_req(void *, void *) {
     // int32_t is long with the phone's toolchain: the conversion wants an int.
     snprintf(req_buf, sizeof req_buf, "GET /xml/%i_1.xml HTTP/1.0\r\nHost: %s\r\n\r\n",
              static_cast<int>(TID), kInformerHost);
-    fw_send(sock, req_buf, static_cast<int>(strlen(req_buf)), 0);
+    int length = static_cast<int>(strlen(req_buf));
+    if (fw_send(sock, req_buf, length, 0) != length) {
+        // A request that did not go out whole gets no answer: the connection ends, and its
+        // closed event shows that the server could not be reached.
+        end_socket(nullptr, nullptr);
+        return;
+    }
     connect_state = CONNECT_RECEIVING;
 }
 

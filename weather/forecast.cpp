@@ -163,14 +163,23 @@ int AddPicIfNotExist(PICTURE_NODE **list, const char *path) {
 int ShowWeather() {
     void *queue = fw_control_queue_new(fw_malloc_address(), fw_free_address());
     PICTURE_NODE *list = nullptr;
-    if (town.index == 0) {
+    if (itemnum >= weath_count)
+        itemnum = weath_count > 0 ? weath_count - 1 : 0;
+    if (pbuf == 0) {
+        // Not a byte came: refused, timed out or closed before an answer. The town id is not
+        // to blame, so the text does not send the user to it.
+        fw_ws_truncate(ews, 0);
+        AddFormatted("%s", "Не удалось связаться с сервером погоды!"_1251);
+        AddControl(queue, 2, 4, 0);
+    } else if (town.index == 0 || weath_count == 0) {
         fw_ws_truncate(ews, 0);
         AddFormatted("Информация о погоде в городе с ID %i отсутствует!"_1251, TID);
         AddControl(queue, 2, 4, 0);
     } else {
+        // Only the periods that came are shown: one that did not is not a forecast of zeros.
         const WEATH_PERIOD &period = weath[itemnum];
         fw_ws_truncate(ews, 0);
-        AddFormatted("< %i/4 %i.%02i, %s >", itemnum + 1, period.day, period.month,
+        AddFormatted("< %i/%i %i.%02i, %s >", itemnum + 1, weath_count, period.day, period.month,
                      time_of_day_name(period.tod));
         AddControl(queue, 3, 2, EDIT_FLAG_DEFAULT);
 
@@ -222,7 +231,7 @@ int edchat_onkey(GUI *, GUI_MSG *msg) {
         ShowWeather();
         break;
     case KEY_NAV_RIGHT:
-        if (itemnum < kPeriods - 1)
+        if (itemnum < weath_count - 1)
             ++itemnum;
         fw_close_gui(wd_id, 1);
         ShowWeather();

@@ -62,7 +62,7 @@ void Parsing() {
     fw_repaint();
     // The text ends after the last byte received, whatever an earlier attempt left behind it.
     buf[pbuf] = '\0';
-    ParseAnswer(buf, &town, weath);
+    weath_count = ParseAnswer(buf, &town, weath);
     ShowWeather();
 }
 

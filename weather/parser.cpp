@@ -6,6 +6,7 @@ namespace weather {
 
 TOWN_INFO town;
 WEATH_PERIOD weath[kPeriods];
+int weath_count;
 
 namespace {
 
@@ -98,7 +99,7 @@ void url_decode(char *dest, const char *src, size_t size) {
     dest[to] = '\0';
 }
 
-void ParseAnswer(const char *text, TOWN_INFO *found_town, WEATH_PERIOD *found_weath) {
+int ParseAnswer(const char *text, TOWN_INFO *found_town, WEATH_PERIOD *found_weath) {
     memset(found_town, 0, sizeof *found_town);
     memset(found_weath, 0, sizeof(WEATH_PERIOD) * kPeriods);
     found_town->latitude = Attribute(text, "latitude=");
@@ -108,13 +109,15 @@ void ParseAnswer(const char *text, TOWN_INFO *found_town, WEATH_PERIOD *found_we
         if (const char *value = ValueText(match, "sname="))
             url_decode(found_town->name, value, sizeof found_town->name);
     const char *from = text;
-    for (int i = 0; i < kPeriods; ++i) {
+    int found = 0;
+    for (; found < kPeriods; ++found) {
         const char *match = strstr(from, " <FORE");
         if (match == nullptr)
             break;
-        ParsePeriod(match, found_weath[i]);
+        ParsePeriod(match, found_weath[found]);
         from = match + 1;
     }
+    return found;
 }
 
 } // namespace weather

@@ -42,6 +42,8 @@ constexpr int kPeriods = 4;
 
 extern TOWN_INFO town;
 extern WEATH_PERIOD weath[kPeriods];
+// How many of `weath` the answer held, from the first: the others are 0 and no forecast.
+extern int weath_count;
 
 // Digits make the number and a minus sign anywhere makes it negative; any other character ends
 // it. A number too long for 32 bits wraps around.
@@ -50,6 +52,7 @@ int read_number(const char *text);
 // bytes, the terminator included), leaving out every other character; a zero byte ends the text.
 void url_decode(char *dest, const char *src, size_t size);
 // Fills `found_town` and `found_weath` from the zero-terminated answer; whatever is not found is 0.
-void ParseAnswer(const char *text, TOWN_INFO *found_town, WEATH_PERIOD *found_weath);
+// Returns how many periods it found: those whose element begins in the text, from the first.
+int ParseAnswer(const char *text, TOWN_INFO *found_town, WEATH_PERIOD *found_weath);
 
 } // namespace weather

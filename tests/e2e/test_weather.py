@@ -4,6 +4,7 @@ and paged through with the keys."""
 
 import json
 import os
+import socket
 import struct
 import subprocess
 import sys
@@ -46,6 +47,16 @@ def dialog(title, lines):
 
 def no_information(town_id):
     return dialog("", ["Информация о погоде в городе с ID %d отсутствует!" % town_id])
+
+
+UNREACHABLE = dialog("", ["Не удалось связаться с сервером погоды!"])
+
+
+class FixedPort:
+    """Where the informer would be, without a server: a port that refuses."""
+
+    def __init__(self, port):
+        self.port = port
 
 
 class Informer:
@@ -172,19 +183,33 @@ class Weather(PhoneCase):
         self.assertNotIn("Москва", shown[8])
 
     def test_answers_without_a_forecast_say_there_is_no_information(self):
+        server = self.informer()
+        script = self.start(server, 99999) + "wait-until \"отсутствует\" 20\nscreen\nquit\n"
+        result = self.phonesim(script, clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-2000:])
+        self.assertEqual(screens(result.stdout)[-1], no_information(99999))
+        self.assertEqual(len(server.requests()), 1)
+
+    def test_no_answer_says_the_server_could_not_be_reached(self):
+        # A port where nothing listens: the connection is refused.
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            closed_port = probe.getsockname()[1]
         cases = {
-            "a town the service does not know": ((), 99999),
-            "a connection closed before any data": (("--answer", "empty"), 27612),
+            "a connection closed before any data": ("--answer", "empty"),
+            "a refused connection": None,
         }
-        for name, (options, town_id) in cases.items():
+        for name, options in cases.items():
             with self.subTest(name):
-                server = self.informer(*options)
-                script = self.start(server, town_id) + (
-                    "wait-until \"отсутствует\" 20\nscreen\nquit\n")
+                if options is None:
+                    script = self.start(FixedPort(closed_port))
+                else:
+                    server = self.informer(*options)
+                    script = self.start(server)
+                script += "wait-until \"сервером\" 20\nscreen\nquit\n"
                 result = self.phonesim(script, clock="real")
                 self.assertEqual(result.status, 0, result.stderr + result.stdout[-2000:])
-                self.assertEqual(screens(result.stdout)[-1], no_information(town_id))
-                self.assertEqual(len(server.requests()), 1)
+                self.assertEqual(screens(result.stdout)[-1], UNREACHABLE)
 
     def test_an_answer_longer_than_the_receive_buffer_is_read_as_far_as_it_fits(self):
         server = self.informer("--answer", "long")
@@ -193,10 +218,12 @@ class Weather(PhoneCase):
         result = self.phonesim(script, clock="real")
         self.assertEqual(result.status, 0, result.stderr + result.stdout[-2000:])
         first, second, third = screens(result.stdout)[-3:]
-        self.assertEqual(first, dialog("Москва", MOSCOW[0]))
-        self.assertEqual(second, dialog("Москва", MOSCOW[1]))
-        # The third period came after the first 16,383 bytes: it is all zeros.
-        self.assertEqual(third[1:4], ["  < 3/4 0.00, ночь >", "  {9.png} ", "  0-0°C"])
+        # The third and fourth periods came after the first 16,383 bytes: only two are shown.
+        def of_two(period):
+            return [line.replace("/4 ", "/2 ") for line in period]
+        self.assertEqual(first, dialog("Москва", of_two(MOSCOW[0])))
+        self.assertEqual(second, dialog("Москва", of_two(MOSCOW[1])))
+        self.assertEqual(third, second)
 
     def test_slow_delivery_in_small_pieces_shows_the_whole_forecast(self):
         server = self.informer("--pieces", "40")

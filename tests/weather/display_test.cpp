@@ -230,6 +230,9 @@ class WeatherDialogTest : public WeatherDisplayTest {
         weather::ews = fw_ws_alloc(16384);
         std::memset(&weather::town, 0, sizeof weather::town);
         std::memset(weather::weath, 0, sizeof weather::weath);
+        // An answer came, and it held every period.
+        weather::pbuf = 1;
+        weather::weath_count = weather::kPeriods;
         weather::itemnum = 0;
         weather::wd_id = 0;
     }
@@ -339,12 +342,33 @@ TEST_F(WeatherDialogTest, ValuesNoTableHasShowAQuestionMark) {
     EXPECT_EQ(lines[8], "  Ветер: ? 0-0 м/с");
 }
 
-TEST_F(WeatherDialogTest, AnAnswerWithoutATownSaysSo) {
+TEST_F(WeatherDialogTest,
+       AnAnswerWithoutATownOrPeriodsSaysSoAndNoAnswerSaysTheServerWasNotReached) {
     weather::TID = 12345;
-    Lines lines = Show();
-    EXPECT_EQ(lines, (Lines{"", "  Информация о погоде в городе с ID 12345 отсутствует!",
-                            "[Options] | [Close]"}));
+    const Lines no_information = {"", "  Информация о погоде в городе с ID 12345 отсутствует!",
+                                  "[Options] | [Close]"};
+    EXPECT_EQ(Show(), no_information);
     EXPECT_EQ(fw_picture_anchor()->first, nullptr);
+    SetTown("\xCC\xEE\xF1\xEA\xE2\xE0", 27612);
+    weather::weath_count = 0;
+    EXPECT_EQ(Show(), (Lines{"Москва", no_information[1], no_information[2]}));
+    SetTown("", 0);
+    weather::pbuf = 0;
+    EXPECT_EQ(Show(),
+              (Lines{"", "  Не удалось связаться с сервером погоды!", "[Options] | [Close]"}));
+}
+
+TEST_F(WeatherDialogTest, OnlyThePeriodsThatCameAreShownAndSteppedThrough) {
+    SetTown("\xCC\xEE\xF1\xEA\xE2\xE0", 27612);
+    weather::weath_count = 2;
+    weather::weath[0].day = 5;
+    weather::weath[0].month = 3;
+    weather::weath[1] = weather::weath[0];
+    weather::weath[1].tod = 1;
+    EXPECT_EQ(Show()[1], "  < 1/2 5.03, ночь >");
+    weather::itemnum = 3; // beyond what came: the last period that did
+    EXPECT_EQ(Show()[1], "  < 2/2 5.03, утро >");
+    EXPECT_EQ(weather::itemnum, 1);
 }
 
 } // namespace

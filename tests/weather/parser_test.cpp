@@ -101,7 +101,8 @@ TEST(WeatherParseAnswer, TakesTheTownAndFourPeriodsInTheirOrder) {
                        "</TOWN>\n</WEATHER>\n";
     TOWN_INFO town;
     WEATH_PERIOD weath[weather::kPeriods];
-    ParseAnswer(text.c_str(), &town, weath);
+    // Five periods in the answer: the first four are taken.
+    EXPECT_EQ(ParseAnswer(text.c_str(), &town, weath), 4);
     EXPECT_EQ(town.index, 27612);
     EXPECT_STREQ(town.name, "\xCC\xEE\xF1\xEA\xE2\xE0");
     EXPECT_EQ(town.latitude, 55);
@@ -180,7 +181,8 @@ TEST(WeatherParseAnswer, AnAnswerCutInsideAPeriodKeepsWhatCame) {
     text = text.substr(0, text.find("<TEMPERATURE"));
     TOWN_INFO town;
     WEATH_PERIOD weath[weather::kPeriods];
-    ParseAnswer(text.c_str(), &town, weath);
+    // A period whose element began counts, however little of it came.
+    EXPECT_EQ(ParseAnswer(text.c_str(), &town, weath), 1);
     EXPECT_EQ(weath[0].day, 5);
     EXPECT_EQ(weath[0].pressure_max, 748);
     EXPECT_EQ(weath[0].pressure_min, 746);

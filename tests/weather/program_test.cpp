@@ -228,38 +228,84 @@ TEST_F(WeatherProgramTest, AnAnswerLongerThanTheBufferIsCutAndReadAsFarAsItCame)
     Raise(NET_EVENT_DATA, 1);
     EXPECT_EQ(network().journal(), (Lines{"shutdown 1 2", "close 1"}));
     Raise(NET_EVENT_CLOSED, 1);
-    EXPECT_EQ(Screen()[1], "  < 1/4 5.03, ночь >");
+    // Only the two periods that came are shown: the others are no forecast of zeros.
+    EXPECT_EQ(Screen()[1], "  < 1/2 5.03, ночь >");
     Command("key right");
-    EXPECT_EQ(Screen()[1], "  < 2/4 5.03, утро >");
-    // The periods that did not come are all 0: a night of nothing.
+    Lines second = Screen();
+    EXPECT_EQ(second[1], "  < 2/2 5.03, утро >");
     Command("key right");
-    Lines third = Screen();
-    EXPECT_EQ(third[1], "  < 3/4 0.00, ночь >");
-    EXPECT_EQ(third[2], "  {9.png} ");
-    EXPECT_EQ(third[3], "  0-0°C");
+    EXPECT_EQ(Screen(), second);
+    Command("key left");
+    EXPECT_EQ(Screen()[1], "  < 1/2 5.03, ночь >");
 }
 
-TEST_F(WeatherProgramTest, AnEndBeforeAnyDataShowsThatThereIsNoInformation) {
+// No answer at all (refused, timed out, closed before a byte came, a request that did not go
+// out) says that the server could not be reached; an answer without a forecast says that there
+// is no information for the town. Neither shows a forecast of zeros.
+TEST_F(WeatherProgramTest, NoAnswerSaysTheServerWasNotReachedAndAnAnswerWithoutDataNoInformation) {
+    const std::string unreachable = "  Не удалось связаться с сервером погоды!";
+    const std::string no_information = "  Информация о погоде в городе с ID 27612 отсутствует!";
     struct Case {
         const char *name;
         std::vector<int> events;
         bool peer_ends_it; // the peer's end makes the program close the socket
+        std::string answer;
+        std::vector<int> sends; // how the request's sends go (ScriptedNetwork::ScriptSends)
+        const std::string &shown;
     } cases[] = {
-        {"closed after the connection", {NET_EVENT_CONNECTED, NET_EVENT_CLOSED}, false},
-        {"refused", {NET_EVENT_REMOTE_CLOSED, NET_EVENT_CLOSED}, true},
+        {"closed after the connection",
+         {NET_EVENT_CONNECTED, NET_EVENT_CLOSED},
+         false,
+         "",
+         {},
+         unreachable},
+        {"refused", {NET_EVENT_REMOTE_CLOSED, NET_EVENT_CLOSED}, true, "", {}, unreachable},
         {"closed by the peer at once",
          {NET_EVENT_CONNECTED, NET_EVENT_REMOTE_CLOSED, NET_EVENT_CLOSED},
-         true},
+         true,
+         "",
+         {},
+         unreachable},
+        {"a request the socket refused",
+         {NET_EVENT_CONNECTED, NET_EVENT_CLOSED},
+         true,
+         "",
+         {-SOCKET_ERROR_WOULD_BLOCK},
+         unreachable},
+        {"a request cut short",
+         {NET_EVENT_CONNECTED, NET_EVENT_CLOSED},
+         true,
+         "",
+         {10},
+         unreachable},
+        {"an error answer",
+         {NET_EVENT_CONNECTED, NET_EVENT_DATA, NET_EVENT_REMOTE_CLOSED, NET_EVENT_CLOSED},
+         true,
+         "HTTP/1.0 404 Not Found\r\n\r\n",
+         {},
+         no_information},
+        {"a town without periods",
+         {NET_EVENT_CONNECTED, NET_EVENT_DATA, NET_EVENT_REMOTE_CLOSED, NET_EVENT_CLOSED},
+         true,
+         "HTTP/1.0 200 OK\r\n\r\n<TOWN index=\"27612\" sname=\"%CC\">",
+         {},
+         no_information},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Start(27612);
         int handle = network().last_handle();
+        if (!c.sends.empty())
+            network().ScriptSends(handle, c.sends);
+        if (!c.answer.empty())
+            network().Deliver(handle, c.answer);
         network().PeerClose(handle);
         for (int event : c.events)
             Raise(event, handle);
-        EXPECT_EQ(Screen(), (Lines{"", "  Информация о погоде в городе с ID 27612 отсутствует!",
-                                   "[Options] | [Close]"}));
+        Lines screen = Screen();
+        ASSERT_EQ(screen.size(), 3u);
+        EXPECT_EQ(screen[1], c.shown);
+        EXPECT_EQ(screen[2], "[Options] | [Close]");
         EXPECT_EQ(Journal("close " + std::to_string(handle)), c.peer_ends_it);
         Command("key lsoft");
         EXPECT_EQ(phone_->loader().LoadedCount(), 0);
