@@ -304,6 +304,28 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Every name a kept copy may take is taken already.
+class QueueNoRoomToKeepTest : public QueueFileTest {
+  protected:
+    void BeforeStart() override {
+        WriteHostFile(QueuePath(), Damaged());
+        WriteHostFile(HostFile(4, "ZBin/Pelkan/List.bad"), "older");
+        for (int n = 1; n < 100; ++n)
+            WriteHostFile(HostFile(4, "ZBin/Pelkan/List(" + std::to_string(n) + ").bad"), "older");
+    }
+    static std::string Damaged() { return Header(2) + Block(1, "a.zip", "", 6); }
+};
+
+TEST_F(QueueNoRoomToKeepTest, ADamagedFileThatCannotBeKeptIsNotReplaced) {
+    EXPECT_EQ(registry().GetNumOfDownloads(), 1);
+    EXPECT_EQ(phone().state().last_message(), "Downloads list damaged! It is not saved");
+    registry().SaveQueue();
+    kernel().PostToInterface([this] { delete registry().GetDownloadbyN(0); });
+    kernel().RunUntilIdle();
+    EXPECT_EQ(ReadHostFile(QueuePath()), Damaged());
+    EXPECT_EQ(ReadHostFile(HostFile(4, "ZBin/Pelkan/List.bad")), "older");
+}
+
 class QueueStartTest : public QueueFileTest {
   protected:
     void BeforeStart() override {
