@@ -174,8 +174,10 @@ void URL_unescape(char *text) {
     while (*read) {
         if (read[0] == '%' && IsHexDigit(read[1]) && IsHexDigit(read[2])) {
             int byte = HexValue(read[1]) * 16 + HexValue(read[2]);
-            // "%00" would cut the text short, so it stays as written.
-            if (byte != 0) {
+            // No decoded URL holds a control byte: "%00" would cut the text short, and a line end
+            // or any other control byte would end or break the line of every file, log and
+            // request it is written into. Their escapes stay as written.
+            if (byte >= 0x20 && byte != 0x7F) {
                 *write++ = static_cast<char>(byte);
                 read += 3;
                 continue;

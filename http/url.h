@@ -30,7 +30,10 @@ constexpr unsigned short _sch_isxdigit = 0x0100;
 extern const unsigned short _sch_istable[256];
 extern const unsigned char _sch_toupper[256];
 
-// Decodes the escapes "%hh" in place; "%00" and malformed escapes stay as they are.
+// Decodes the escapes "%hh" in place; escapes of control bytes ("%00" to "%1F", "%7F") and
+// malformed escapes stay as they are. A text re-encoded first (URL_reencode_escapes) therefore
+// holds no control byte once decoded, whatever it held: every URL, from whatever source, is kept
+// so.
 void URL_unescape(char *text);
 // 1 when the character at `p` must be sent as an escape. Looks at most at the two characters
 // after it, and never past the text's terminator.

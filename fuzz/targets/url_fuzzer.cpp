@@ -49,7 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pelkan::URL_unescape(decoded);
     FUZZ_CHECK(std::strlen(decoded) <= length);
     pelkan::URL_unescape(reencoded);
-    FUZZ_CHECK(std::strcmp(reencoded, decoded) == 0);
+    // Re-encoded and decoded, as a download keeps its URL: no control byte, whatever the text
+    // held; and without control bytes of its own the text decodes to the same either way.
+    bool raw_control = false;
+    for (const char *p = text; *p; ++p)
+        raw_control = raw_control || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
+    for (const char *p = reencoded; *p; ++p)
+        FUZZ_CHECK(static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F);
+    if (!raw_control)
+        FUZZ_CHECK(std::strcmp(reencoded, decoded) == 0);
 
     fw_free(decoded);
     fw_free(reencoded);

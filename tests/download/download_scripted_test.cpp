@@ -366,4 +366,53 @@ TEST_F(ScriptedDownloadTest, AnAnswerWithoutOneLengthOrWithAPartNotAskedForFails
     }
 }
 
+// However a URL comes (typed, handed over, from a bookmark, in a Location), once the download has
+// it no decoded form of it holds a control byte: line ends stay escapes, so that nothing written
+// from it (the queue file, the log, the request) gets lines of its own.
+TEST_F(ScriptedDownloadTest, NoURLHoldsAControlByteOnceTaken) {
+    auto clean = [](const char *text) {
+        for (const char *p = text; *p; ++p)
+            if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+                return false;
+        return true;
+    };
+    struct Case {
+        const char *name;
+        std::string url;
+        std::string location;
+        const char *request_line;
+    } cases[] = {
+        {"escaped line ends", "http://srv.test:40000/a%0d%0aSaveTo=4:%5CZBin%5C/f.bin", "",
+         "GET /a%0d%0aSaveTo=4:%5CZBin%5C/f.bin HTTP/1.1\r\n"},
+        {"line ends as they are", "http://srv.test:40000/x\r\nFullName=4:\\ZBin\\Pelkan.elf\r\n",
+         "", "GET /x%0D%0AFullName=4:%5CZBin%5CPelkan.elf%0D%0A HTTP/1.1\r\n"},
+        {"other control bytes", std::string("http://srv.test:40000/t\tu\x01v%7F%1b.bin"), "",
+         "GET /t%09u%01v%7F%1b.bin HTTP/1.1\r\n"},
+        {"in a Location", "http://srv.test:40000/f.bin",
+         "http://srv.test:40000/r%0D%0AState=5%0d%0a/g.bin",
+         "GET /r%0D%0AState=5%0d%0a/g.bin HTTP/1.1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        phone().network().SetHost("srv.test", kServer);
+        Download *d = StartDownload(c.url);
+        std::string request;
+        if (!c.location.empty()) {
+            Serve(d, "HTTP/1.1 302 Found\r\nLocation: " + c.location + "\r\n\r\n");
+            ASSERT_GT(d->handle, 0);
+            Raise(NET_EVENT_CONNECTED, d->handle);
+        } else {
+            Raise(NET_EVENT_CONNECTED, d->handle);
+        }
+        request = scripted().Socket(d->handle)->wire;
+        EXPECT_EQ(request.substr(0, request.find('\n') + 1), c.request_line);
+        EXPECT_TRUE(clean(d->url)) << testing::PrintToString(std::string(d->url));
+        EXPECT_TRUE(clean(d->file_name)) << testing::PrintToString(std::string(d->file_name));
+        for (const std::string &line : LogLines(d))
+            EXPECT_TRUE(clean(line.c_str())) << testing::PrintToString(line);
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+    }
+}
+
 } // namespace

@@ -96,10 +96,25 @@ TEST(UrlParse, NeverReadsPastTheText) {
 TEST(UrlEscapes, UnescapeDecodesWellFormedEscapesOnly) {
     struct Case {
         const char *in, *out;
-    } cases[] = {{"a%20b%2Fc", "a b/c"}, {"%zz", "%zz"},         {"%4", "%4"},      {"%", "%"},
-                 {"%00", "%00"},         {"%c3%a9", "\xC3\xA9"}, {"%4a%4A", "JJ"},  {"%%41", "%A"},
-                 {"100%", "100%"},       {"%2%41", "%2A"},       {"%fF", "\xFF"},   {"", ""},
-                 {"%252F", "%2F"},       {"a%G0b", "a%G0b"},     {"%0g%41", "%0gA"}};
+    } cases[] = {{"a%20b%2Fc", "a b/c"},
+                 {"%zz", "%zz"},
+                 {"%4", "%4"},
+                 {"%", "%"},
+                 {"%00", "%00"},
+                 {"%c3%a9", "\xC3\xA9"},
+                 {"%4a%4A", "JJ"},
+                 {"%%41", "%A"},
+                 {"100%", "100%"},
+                 {"%2%41", "%2A"},
+                 {"%fF", "\xFF"},
+                 {"", ""},
+                 {"%252F", "%2F"},
+                 {"a%G0b", "a%G0b"},
+                 {"%0g%41", "%0gA"},
+                 // No control byte comes out of a decode.
+                 {"a%0d%0aSaveTo=4:%5C", "a%0d%0aSaveTo=4:\\"},
+                 {"%09%1F%7f%20", "%09%1F%7f "},
+                 {"%01%C2%80", "%01\xC2\x80"}};
     for (const auto &c : cases) {
         std::string text = c.in;
         pelkan::URL_unescape(text.data());
@@ -155,22 +170,25 @@ TEST(UrlEscapes, ReencodeEscapesWhatNeedsIt) {
 }
 
 TEST(UrlEscapes, ReencodedTextsDecodeLikeTheOriginal) {
-    // The download decodes its URL, re-encodes it for the request and decodes it again: the round
-    // trip must give back what a plain decode gives.
-    const char *texts[] = {"http://srv/dir/my%20file.zip",
-                           "a b%zz%41",
-                           "%%41%2%4",
-                           "\xE9%E9 %",
-                           "100% of %2525",
-                           "%00%0g\x7F"};
-    for (const char *text : texts) {
-        char *reencoded = pelkan::URL_reencode_escapes(text);
+    // The download re-encodes its URL for the request and keeps it decoded: the round trip gives
+    // back what a plain decode gives, but that control bytes written as they are become escapes.
+    struct Case {
+        const char *text, *decoded;
+    } cases[] = {
+        {"http://srv/dir/my%20file.zip", "http://srv/dir/my file.zip"},
+        {"a b%zz%41", "a b%zzA"},
+        {"%%41%2%4", "%A%2%4"},
+        {"\xE9%E9 %", "\xE9\xE9 %"},
+        {"100% of %2525", "100% of %25"},
+        {"%00%0g\x7F", "%00%0g%7F"},
+        {"http://srv/a\r\nSaveTo=4:\\ZBin\\\r\n", "http://srv/a%0D%0ASaveTo=4:\\ZBin\\%0D%0A"},
+    };
+    for (const Case &c : cases) {
+        char *reencoded = pelkan::URL_reencode_escapes(c.text);
         for (const char *p = reencoded; *p; ++p)
             EXPECT_EQ(pelkan::CharNeedsEscaping(p), 0) << reencoded;
-        std::string once = text;
-        pelkan::URL_unescape(once.data());
         pelkan::URL_unescape(reencoded);
-        EXPECT_STREQ(reencoded, once.c_str()) << text;
+        EXPECT_STREQ(reencoded, c.decoded) << c.text;
         fw_free(reencoded);
     }
 }
