@@ -299,7 +299,13 @@ int HTTP_Request::Write(Buffer *out, unsigned int range_start, Log *log) {
                 n = snprintf(area, kRequestAreaSize, "GET /%s HTTP/1.1\r\n", TextOrEmpty(path));
                 break;
             case LINE_HOST:
-                n = snprintf(area, kRequestAreaSize, "Host: %s\r\n", TextOrEmpty(host));
+                // A server that builds an absolute URL from the Host line must find the port
+                // that the request went to.
+                if (port == 80)
+                    n = snprintf(area, kRequestAreaSize, "Host: %s\r\n", TextOrEmpty(host));
+                else
+                    n = snprintf(area, kRequestAreaSize, "Host: %s:%u\r\n", TextOrEmpty(host),
+                                 static_cast<unsigned int>(static_cast<unsigned short>(port)));
                 break;
             case LINE_RANGE:
                 if (range_start != 0)

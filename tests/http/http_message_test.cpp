@@ -96,6 +96,23 @@ TEST_F(RequestTest, WritesTheLinesInOrderAndLogsAllButTheBlankLine) {
     EXPECT_EQ(Lines(), logged);
 }
 
+TEST_F(RequestTest, TheHostLineNamesEveryPortButEighty) {
+    struct Case {
+        short port;
+        const char *line;
+    } cases[] = {{80, "Host: srv\r\n"},
+                 {8080, "Host: srv:8080\r\n"},
+                 {static_cast<short>(40000), "Host: srv:40000\r\n"},
+                 {443, "Host: srv:443\r\n"}};
+    for (const Case &c : cases) {
+        Buffer buffer;
+        request_.port = c.port;
+        ASSERT_EQ(request_.Write(&buffer, 0, &log_), 1);
+        std::string written(buffer.data, buffer.size);
+        EXPECT_NE(written.find(std::string("\r\n") + c.line), std::string::npos) << written;
+    }
+}
+
 TEST_F(RequestTest, LeavesOutRangeAndCookieWhenThereAreNone) {
     fw_free(request_.path);
     request_.path = nullptr; // a URL with nothing after the host
