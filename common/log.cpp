@@ -22,8 +22,9 @@ const char kFirstFileName[] = "temp.log";
 
 // Moves the log file to its new path, clearing the way first. The new path may name the log's
 // own file in another spelling (names are found whatever their letter case, by rules the program
-// does not know), so the file is moved aside before anything at the new path is deleted.
-void move_log_file(const char *from, const char *to) {
+// does not know), so the file is moved aside before anything at the new path is deleted. 0 when
+// the file could not take the new path: it is back at its old one then, and nothing is left aside.
+int move_log_file(const char *from, const char *to) {
     size_t length = strlen(from);
     char *aside = static_cast<char *>(fw_malloc(length + 2));
     memcpy(aside, from, length);
@@ -33,9 +34,15 @@ void move_log_file(const char *from, const char *to) {
     fw_unlink(aside, &err);
     bool moved = fw_move(from, aside, &err) == 0;
     fw_unlink(to, &err);
-    if (moved)
-        fw_move(aside, to, &err);
+    int done = 1;
+    if (moved && fw_move(aside, to, &err) != 0) {
+        done = 0;
+        // A log that cannot go back where it was is not kept under a name nobody knows.
+        if (fw_move(aside, from, &err) != 0)
+            fw_unlink(aside, &err);
+    }
     fw_free(aside);
+    return done;
 }
 
 } // namespace
@@ -159,9 +166,12 @@ void Log::ChangeFileName(char *name) {
     snprintf(new_path, size, "%s%s.log", folder, clean);
     fw_free(clean);
     fw_free(folder);
-    // The same name set again leaves the file where it is.
-    if (strcmp(new_path, file_path) != 0)
-        move_log_file(file_path, new_path);
+    // The same name set again leaves the file where it is; a file that cannot take the new name
+    // keeps its old one, so that it is still found (and deleted with its download).
+    if (strcmp(new_path, file_path) != 0 && !move_log_file(file_path, new_path)) {
+        fw_free(new_path);
+        return;
+    }
     fw_free(file_path);
     file_path = new_path;
 }

@@ -218,6 +218,23 @@ TEST_F(LogTest, ANameInAnotherCaseOfCyrillicLettersKeepsTheFile) {
     EXPECT_EQ(PhoneFile(log.file_path), "kept\r\nstill\r\n");
 }
 
+// A log file that cannot take the new name (a folder of that name is in the way) stays under its
+// old one: nothing is left beside it, and deleting the log deletes it.
+TEST_F(LogTest, ALogFileThatCannotBeRenamedKeepsItsNameAndLeavesNothingAside) {
+    LogToFile(false);
+    std::filesystem::create_directories(LogFile("blocked.bin.log"));
+    Log log;
+    log.Print("one", CLR_DOWNLOAD);
+    log.ChangeFileName(const_cast<char *>("blocked.bin"));
+    log.Print("two", CLR_DOWNLOAD);
+    EXPECT_STREQ(log.file_path, "4:\\ZBin\\Pelkan\\Logs\\temp.log");
+    EXPECT_EQ(ReadHostFile(LogFile("temp.log")), "one\r\ntwo\r\n");
+    EXPECT_FALSE(Exists("temp.log~"));
+    log.DeleteFile();
+    for (const auto &entry : std::filesystem::directory_iterator(LogFile("")))
+        EXPECT_EQ(entry.path().filename(), "blocked.bin.log");
+}
+
 TEST_F(LogTest, RenamingWithoutAFileLeavesNothingAtTheNewPath) {
     Log log; // file logging off: there is no file to move
     WriteHostFile(LogFile("x.bin.log"), "stale");
