@@ -37,12 +37,17 @@ std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::
     // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
     uint64_t generation = files_.LookupGeneration();
     if (generation != answers_generation_) {
-        answers_.clear();
+        ForgetAnswers();
         answers_generation_ = generation;
     }
-    if (auto kept = answers_.find(phone_path); kept != answers_.end()) {
-        error = kept->second.error;
-        return kept->second.picture;
+    // A painter asks for the same icon's width, height and pixels in a row.
+    if (last_answer_ == nullptr || last_answer_->first != phone_path) {
+        auto kept = answers_.find(phone_path);
+        last_answer_ = kept == answers_.end() ? nullptr : &*kept;
+    }
+    if (last_answer_ != nullptr) {
+        error = last_answer_->second.error;
+        return last_answer_->second.picture;
     }
     std::string host = files_.HostPath(std::string(phone_path));
     std::shared_ptr<const Bitmap> picture;
@@ -54,9 +59,14 @@ std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::
     if (!host.empty() && files_.OpenForWriting(host))
         return picture;
     if (answers_.size() >= kMostAnswers)
-        answers_.clear();
-    answers_.emplace(std::string(phone_path), Answer{picture, error});
+        ForgetAnswers();
+    last_answer_ = &*answers_.emplace(std::string(phone_path), Answer{picture, error}).first;
     return picture;
+}
+
+void Screen::ForgetAnswers() {
+    answers_.clear();
+    last_answer_ = nullptr;
 }
 
 bool Screen::WriteShot(const std::string &host_path, std::string &error) const {

@@ -103,6 +103,9 @@ class Screen {
     PictureCache pictures_;
     // Answers by phone path, good while the file system's generation is this one.
     std::unordered_map<std::string, Answer, PathHash, std::equal_to<>> answers_;
+    // The one of them given last, or null: what is asked next is mostly the same.
+    const std::pair<const std::string, Answer> *last_answer_ = nullptr;
+    void ForgetAnswers();
     uint64_t answers_generation_ = 0;
     InlinePictures inline_pictures_;
     TextRenderer text_;
