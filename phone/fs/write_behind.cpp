@@ -1,6 +1,7 @@
 #include "phone/fs/write_behind.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -15,7 +16,11 @@ void HeldWrites::Closed(Handle &held) {
 }
 
 int HeldWrites::Take(Handle &held, const char *bytes, size_t length) {
-    if (held.pending.size() + length > held.share) {
+    // Nothing to hold: a handle counted as holding must hold something, or it is never written
+    // out and never stops being counted.
+    if (length == 0)
+        return 0;
+    if (held.used + length > held.share) {
         if (held.share < kLargestShare && total_ + held.share <= kBudget) {
             total_ += held.share;
             held.share *= 2;
@@ -23,22 +28,26 @@ int HeldWrites::Take(Handle &held, const char *bytes, size_t length) {
         if (int error = WriteOutAndTakeError(held))
             return error;
     }
-    if (held.pending.empty()) {
+    if (held.used == 0) {
         ++dirty_handles_;
-        held.pending.reserve(held.share);
+        // A larger share is taken up while nothing is held.
+        if (held.capacity < held.share) {
+            held.buffer = std::make_unique_for_overwrite<char[]>(held.share);
+            held.capacity = held.share;
+        }
     }
-    held.pending.insert(held.pending.end(), bytes, bytes + length);
+    std::memcpy(held.buffer.get() + held.used, bytes, length);
+    held.used += length;
     return 0;
 }
 
 void HeldWrites::WriteOut(Handle &held) {
-    if (held.pending.empty())
+    if (held.used == 0)
         return;
     size_t done = 0;
     int error = 0;
-    while (done < held.pending.size()) {
-        ssize_t count =
-            ::write(held.descriptor, held.pending.data() + done, held.pending.size() - done);
+    while (done < held.used) {
+        ssize_t count = ::write(held.descriptor, held.buffer.get() + done, held.used - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -47,7 +56,7 @@ void HeldWrites::WriteOut(Handle &held) {
         }
         done += static_cast<size_t>(count);
     }
-    held.pending.clear();
+    held.used = 0;
     --dirty_handles_;
     if (error != 0 && held.deferred_error == 0)
         held.deferred_error = error;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace phone {
 
@@ -21,7 +21,10 @@ class HeldWrites {
     // One handle's held-back bytes, for the host descriptor `descriptor`.
     struct Handle {
         int descriptor = -1;
-        std::vector<char> pending;
+        // Room for `share` bytes, of which the first `used` are held; made when first needed.
+        std::unique_ptr<char[]> buffer;
+        size_t capacity = 0;
+        size_t used = 0;
         size_t share = kFirstShare;
         // The host's error for held-back bytes it refused, which were reported written when they
         // were taken: the next write, flush or close of the handle says so.
