@@ -3,6 +3,7 @@
 #pragma once
 
 #include "phone/kernel/clock.h"
+#include "phone/kernel/fifo.h"
 #include "platform/types.h"
 
 #include <atomic>
@@ -192,8 +193,8 @@ class Kernel {
     // Interface-task items: a message, or a piece of kernel work.
     std::deque<int> pending_creates_;
     std::deque<int> pending_closes_;
-    std::deque<InterfaceItem> interface_queue_;
-    std::deque<HelperJob> helper_queue_;
+    Fifo<InterfaceItem> interface_queue_;
+    Fifo<HelperJob> helper_queue_;
     std::map<GBSTMR *, Timer> timers_;
     uint64_t timer_sequence_ = 0;
     // The earliest due tick of `timers_`, so that a step looks at the clock only, not at every
