@@ -184,8 +184,10 @@ void Download::StartDownload() {
         parsed.Parse(encoded);
         if (!name_given) {
             char *name = NameOfPath(parsed.path ? parsed.path : "");
-            // A URL that a redirect gave is the server's choice, and so is its name.
-            if (redirects == 0) {
+            // A URL that a redirect gave is the server's choice, and so is its name. A download
+            // that has a file keeps it, and takes no other file that its URL's name finds; a new
+            // one takes the file its name finds, which it resumes.
+            if (redirects == 0 && (full_name == nullptr || name[0] == '\0')) {
                 SetFileName(name);
             } else if (!TakeServerName(name)) {
                 delete request;
@@ -262,6 +264,36 @@ void Download::StartDownload() {
     }
     if (DownloadRegistry::Active)
         DownloadRegistry::Active->QueueSave();
+}
+
+void Download::Retarget() {
+    delete request;
+    request = nullptr;
+    size = 0;
+    downloaded = 0;
+    // Whether ranges are taken was learned of what it named before.
+    accept_ranges = -1;
+    // Nothing on the card is its own any more.
+    fw_free(own_file);
+    own_file = nullptr;
+    fw_free(full_name);
+    full_name = nullptr;
+    char *name = nullptr;
+    if (name_given) {
+        name = copy_text(file_name ? file_name : "");
+    } else {
+        char *encoded = URL_reencode_escapes(url);
+        {
+            URL parsed;
+            parsed.Parse(encoded);
+            name = NameOfPath(parsed.path ? parsed.path : "");
+        }
+        fw_free(encoded);
+    }
+    if (name[0] == '\0')
+        SetFileName(name);
+    else
+        TakeServerName(name);
 }
 
 int Download::IsStoppedOrFailed() {

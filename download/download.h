@@ -17,6 +17,11 @@ class Download : public HttpAbstract {
 
     void StartDownload();
     void StopDownload();
+    // Its URL or folder was changed from outside (the info screen): the bytes on the card are
+    // those of what it named before. It forgets its sizes, its request and whether ranges are
+    // taken, and takes the name that the new URL and folder give, a free one when that file is
+    // there, so that its next start begins afresh and leaves the file on the card as it is.
+    void Retarget();
     // Takes the download off the list for good, whatever its state: out of the registry at once
     // (no event is routed to it from then on), its resolution cancelled, then, in the helper
     // task, its connection closed and the object freed. Nothing queued for it reaches it after.

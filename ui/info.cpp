@@ -193,16 +193,11 @@ void Info::Apply(char *new_url, char *new_folder) {
     Download *d = download;
     bool folder_changed = Differs(d->save_to, new_folder);
     bool url_changed = Differs(d->url, new_url);
-    if (folder_changed || url_changed) {
-        // Whatever it was, the download now holds nothing of what it names: it is stopped, with
-        // no sizes, until it is started again; an entry still "Completed" or "Error" would speak
-        // of a file it no longer names. The stop also saves the queue with the new values.
+    // Whatever it was, the download now holds nothing of what it names: it is stopped, with no
+    // sizes, until it is started again; an entry still "Completed" or "Error" would speak of a
+    // file it no longer names. The stop also saves the queue with the new values.
+    if (folder_changed || url_changed)
         d->StopDownload();
-        delete d->request;
-        d->request = nullptr;
-        d->size = 0;
-        d->downloaded = 0;
-    }
     if (folder_changed) {
         fw_free(d->save_to);
         d->save_to = new_folder;
@@ -215,6 +210,8 @@ void Info::Apply(char *new_url, char *new_folder) {
     } else {
         fw_free(new_url);
     }
+    if (folder_changed || url_changed)
+        d->Retarget();
 }
 
 void Info::gHook(GUI *gui, int cmd) {

@@ -109,6 +109,34 @@ class InfoAndLog(PhoneCase):
         self.assertTrue(os.path.getsize(os.path.join(self.root, "opened.png")) > 0)
         self.assertEqual(back[0], "Info")
 
+    def test_a_completed_download_given_another_url_fetches_it_afresh_beside_its_file(self):
+        # Another resource of the same name, longer than the file on the card: resumed, its
+        # tail would be appended to the first file's bytes.
+        os.makedirs(os.path.join(self.www, "other"))
+        other = b"another file of the same name, longer than the first\n" * 10
+        with open(os.path.join(self.www, "other", "notes.txt"), "wb") as f:
+            f.write(other)
+        first = self.phonesim(
+            START + self.download(self.server.url("/notes.txt"), "Completed") +
+            # The URL's last 9 characters ("notes.txt") cleared, another path typed, "OK".
+            "key star\n" + "key rsoft\n" * 9 + "type other/notes.txt\nkey lsoft\nscreen\n"
+            "key star\nscreen\nkey red\nquit\n")
+        self.assertEqual(first.status, 0, first.stderr + first.stdout[-3000:])
+        screens = first.stdout.split("[Options] | [Close]\n")
+        # Stopped, under a free name, with no sizes: nothing of the new URL is on the card yet.
+        self.assertRegex(screens[-2], r"> notes\(1\)\.txt \| .*Stopped")
+        self.assertRegex(screens[-1], r"Download state:\n  Stopped\n  URL:\n> %s\|" %
+                         re.escape(self.server.url("/other/notes.txt")))
+        self.assertIn("File size:\n  Unknown\n  Loaded size:\n  0 b\n", screens[-1])
+        # After a restart, as after none: "Start" fetches the new URL from its first byte.
+        second = self.phonesim("run 4:\\ZBin\\Pelkan.elf\nrun 4:\\ZBin\\Pelkan.elf\n"
+                               "wait-until Stopped 10\nkey lsoft\nkey down\nkey lsoft\n"
+                               "wait-until \"notes\\(1\\)\\.txt \\| .*Completed\" 30\nquit\n")
+        self.assertEqual(second.status, 0, second.stderr + second.stdout[-3000:])
+        self.assertEqual(self.read(4, "ZBin", "Pelkan", "Downloads", "notes(1).txt"), other)
+        self.assertEqual(self.read(4, "ZBin", "Pelkan", "Downloads", "notes.txt"),
+                         b"first line\nsecond line\n")
+
     def test_the_traffic_screen_with_and_without_downloads(self):
         result = self.phonesim(
             "trace on\n" + START + "ipc PelkanD 0\nwait-until Pelkan 10\n"

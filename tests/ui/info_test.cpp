@@ -117,27 +117,35 @@ TEST_F(InfoTest, EachStateHasItsTextAndAnUnknownSizeSaysSo) {
 }
 
 TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
+    // The first download's file is on the card, with bytes of what its URL named.
+    WriteHostFile(HostFile(4, "ZBin/Pelkan/Downloads/x.bin"), std::string(1000, 'x'));
     struct Case {
         int state;
         const char *url;
         const char *folder;
         int state_after;
-        bool reset; // sizes 0 and request released
+        bool reset;       // sizes 0 and request released
+        const char *name; // the name the next start writes
     } cases[] = {
         // Only the folder of a running download: stopped, afresh, the URL kept.
-        {DOWNLOAD_DOWNLOADING, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true},
+        {DOWNLOAD_DOWNLOADING, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true,
+         "x.bin"},
         // No change at all: not even a running download notices.
         {DOWNLOAD_DOWNLOADING, "http://127.0.0.1/x.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
-         DOWNLOAD_DOWNLOADING, false},
+         DOWNLOAD_DOWNLOADING, false, "x.bin"},
         {DOWNLOAD_WAITING, "http://127.0.0.1/y.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
-         DOWNLOAD_STOPPED, true},
+         DOWNLOAD_STOPPED, true, "y.bin"},
         // A download at rest is stopped as well: "Completed" with no sizes would not be true.
         {DOWNLOAD_COMPLETED, "http://127.0.0.1/y.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
-         DOWNLOAD_STOPPED, true},
-        {DOWNLOAD_COMPLETED, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true},
-        {DOWNLOAD_ERROR, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true},
+         DOWNLOAD_STOPPED, true, "y.bin"},
+        {DOWNLOAD_COMPLETED, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true,
+         "x.bin"},
+        {DOWNLOAD_ERROR, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true, "x.bin"},
         {DOWNLOAD_STOPPED, "http://127.0.0.1/y.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
-         DOWNLOAD_STOPPED, true},
+         DOWNLOAD_STOPPED, true, "y.bin"},
+        // Another resource of the same name: the file on the card is not its to resume.
+        {DOWNLOAD_COMPLETED, "http://127.0.0.1/other/x.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
+         DOWNLOAD_STOPPED, true, "x(1).bin"},
     };
     for (const Case &c : cases) {
         Download *d = Add("x.bin", c.state, 1000, 4000);
@@ -152,7 +160,8 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
         EXPECT_EQ(d->state, c.state_after) << c.url << " " << c.folder;
         EXPECT_STREQ(d->url, c.url);
         EXPECT_STREQ(d->save_to, c.folder);
-        EXPECT_STREQ(d->file_name, "x.bin");
+        EXPECT_STREQ(d->file_name, c.name);
+        EXPECT_EQ(std::string(d->full_name), std::string(c.folder) + c.name);
         EXPECT_EQ(d->size, c.reset ? 0u : 4000u);
         EXPECT_EQ(d->downloaded, c.reset ? 0u : 1000u);
         EXPECT_EQ(d->request, c.reset ? nullptr : request);
@@ -161,8 +170,11 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
             std::string queue = ReadHostFile(HostFile(4, "ZBin/Pelkan/List.txt"));
             EXPECT_THAT(queue, testing::HasSubstr(std::string("URL=") + c.url + "\r\n"));
             EXPECT_THAT(queue, testing::HasSubstr(std::string("SaveTo=") + c.folder + "\r\n"));
+            EXPECT_THAT(queue, testing::HasSubstr(std::string("FileName=") + c.name + "\r\n"));
             EXPECT_THAT(queue, testing::HasSubstr("State=6\r\n"));
         }
+        // The file already on the card stays as it was.
+        EXPECT_EQ(ReadHostFile(HostFile(4, "ZBin/Pelkan/Downloads/x.bin")), std::string(1000, 'x'));
         kernel().PostToInterface([&] { d->Discard(); });
         kernel().RunUntilIdle();
     }
