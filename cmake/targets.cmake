@@ -11,8 +11,40 @@ list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/window/.*")
 if(PHONE_WITHOUT_TOOL)
   list(FILTER PHONE_SOURCES EXCLUDE REGEX ".*/phone/tool/.*")
 endif()
+# The emulated ARM CPU that runs the device's images (phone/cpu): in a build whose addresses are
+# 32 bits wide, as the device's are (the abi32 build), with unicorn. Elsewhere the phone runs host
+# images only, and its gateway into program code is a plain call.
+file(GLOB PHONE_CPU_SOURCES CONFIGURE_DEPENDS ${SOURCE_ROOT}/phone/cpu/*.cpp)
+list(REMOVE_ITEM PHONE_SOURCES ${PHONE_CPU_SOURCES})
+set(PHONE_ARM_CPU OFF)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  find_path(UNICORN_INCLUDE_DIR unicorn/unicorn.h)
+  find_library(UNICORN_LIBRARY unicorn)
+  if(UNICORN_INCLUDE_DIR AND UNICORN_LIBRARY)
+    set(PHONE_ARM_CPU ON)
+  else()
+    message(STATUS "unicorn not found: this phone will not run ARM images")
+  endif()
+endif()
+if(PHONE_ARM_CPU)
+  # The services by number, from the same headers as the images' entries.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  file(GLOB PLATFORM_HEADERS CONFIGURE_DEPENDS ${SOURCE_ROOT}/platform/*.h)
+  set(PHONE_SERVICE_TABLE ${CMAKE_BINARY_DIR}/service_table.cpp)
+  add_custom_command(OUTPUT ${PHONE_SERVICE_TABLE}
+    COMMAND ${Python3_EXECUTABLE} ${SOURCE_ROOT}/device/generate_services.py
+            --table ${PHONE_SERVICE_TABLE} ${PLATFORM_HEADERS}
+    DEPENDS ${SOURCE_ROOT}/device/generate_services.py ${PLATFORM_HEADERS}
+    COMMENT "Writing the table of firmware services from platform/")
+  list(APPEND PHONE_SOURCES ${PHONE_CPU_SOURCES} ${PHONE_SERVICE_TABLE})
+endif()
 add_library(phone STATIC ${PHONE_SOURCES})
 target_include_directories(phone PUBLIC ${SOURCE_ROOT})
+if(PHONE_ARM_CPU)
+  target_compile_definitions(phone PUBLIC PHONE_ARM_CPU=1)
+  target_include_directories(phone PRIVATE ${UNICORN_INCLUDE_DIR})
+  target_link_libraries(phone PUBLIC ${UNICORN_LIBRARY})
+endif()
 target_compile_definitions(phone PRIVATE PHONE_SOURCE_DIR="${SOURCE_ROOT}")
 # Host files of 2 GiB and more, and 64-bit inode numbers, on 32-bit hosts too.
 target_compile_definitions(phone PUBLIC _FILE_OFFSET_BITS=64)

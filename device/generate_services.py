@@ -13,7 +13,11 @@ The list is read from the headers at every build, so a service added to a header
 without anyone writing one. A declaration without a number, a number without a declaration, or a
 number or name given twice stops the build.
 
-Usage: generate_services.py --output services.S HEADER...
+The phone that runs these images on its emulated CPU dispatches each software interrupt through
+a table written from the same list (--table): one entry per service, its number and the phone's
+function of that name, so the two sides cannot disagree on a number.
+
+Usage: generate_services.py (--output services.S | --table services.cpp) HEADER...
 """
 
 import argparse
@@ -107,9 +111,28 @@ def assembly(services, headers):
     return "\n".join(lines)
 
 
+def table(services, headers):
+    names = ", ".join(sorted(os.path.basename(path) for path in headers))
+    lines = [
+        "// The firmware services by number, for the emulated CPU's software interrupts: written by",
+        "// device/generate_services.py from platform/ (%s). Do not edit; change the headers." % names,
+        '#include "phone/cpu/service_call.h"',
+        "",
+    ]
+    lines += ['#include "platform/%s"' % os.path.basename(path) for path in headers]
+    lines += ["", "namespace phone {", "", "const ServiceEntry kServiceTable[] = {"]
+    for name, number in sorted(services, key=lambda service: service[1]):
+        lines.append("    {0x%X, \"%s\", ServiceAddress(&%s), &InvokeService<&%s>}," % (number, name, name, name))
+    lines += ["};", "const size_t kServiceCount = sizeof(kServiceTable) / sizeof(kServiceTable[0]);",
+              "", "} // namespace phone", ""]
+    return "\n".join(lines)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--output", required=True)
+    target = parser.add_mutually_exclusive_group(required=True)
+    target.add_argument("--output", help="the assembly of the image's service entries")
+    target.add_argument("--table", help="the phone's C++ table of the services by number")
     parser.add_argument("headers", nargs="+")
     arguments = parser.parse_args(argv)
     headers = sorted(arguments.headers)
@@ -121,8 +144,12 @@ def main(argv):
     if not services:
         print("generate_services: the headers declare no service", file=sys.stderr)
         return 1
-    with open(arguments.output, "w", encoding="utf-8") as output:
-        output.write(assembly(services, headers))
+    if arguments.table:
+        with open(arguments.table, "w", encoding="utf-8") as output:
+            output.write(table(services, headers))
+    else:
+        with open(arguments.output, "w", encoding="utf-8") as output:
+            output.write(assembly(services, headers))
     return 0
 
 

@@ -1,5 +1,6 @@
 #include "phone/phone.h"
 
+#include "phone/cpu/program_call.h"
 #include "phone/net/real_network.h"
 #include "phone/net/scripted_network.h"
 #include "phone/services/current_phone.h"
@@ -60,7 +61,7 @@ bool Phone::Run(const std::string &path, std::string &error) {
         return false;
     trace_.Add("process", "run " + path);
     // The loader calls the entry as the interface task would, in order with queued work.
-    kernel_.PostToInterface([entry] { entry(); });
+    kernel_.PostToInterface([entry] { CallProgram(entry); });
     return true;
 }
 

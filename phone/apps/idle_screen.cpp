@@ -1,6 +1,7 @@
 #include "phone/apps/idle_screen.h"
 #include "phone/tool_messages.h"
 
+#include "phone/cpu/program_call.h"
 #include "phone/gui/gui_controller.h"
 #include "phone/gui/gui_stack.h"
 #include "phone/kernel/kernel.h"
@@ -173,7 +174,7 @@ void IdleScreen::BuildIconBar() {
         if (descriptor == nullptr || descriptor->iconbar_hook == nullptr ||
             std::memcmp(descriptor->iconbar_signature, "IconBar", 8) != 0)
             continue;
-        descriptor->iconbar_hook(icon_list_);
+        CallProgram(descriptor->iconbar_hook, icon_list_);
     }
     building_ = false;
     icon_bar_.assign(icon_list_, icon_list_ + icon_count_);

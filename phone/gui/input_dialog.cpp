@@ -1,5 +1,6 @@
 #include "phone/gui/input_dialog.h"
 
+#include "phone/cpu/program_call.h"
 #include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
 #include "phone/screen/firmware_text.h"
@@ -199,13 +200,13 @@ bool InputDialog::TellFocus(bool focused) {
 void InputDialog::SendEvent(int cmd) {
     INPUTDIA_GHOOK ghook = desc_ ? desc_->ghook : nullptr;
     if (ghook)
-        controller().Call(*this, [&] { ghook(handle(), cmd); });
+        controller().Call(*this, [&] { CallProgram(ghook, handle(), cmd); });
 }
 
 void InputDialog::OnDestroy(bool call_program) {
     INPUTDIA_GHOOK ghook = desc_ ? desc_->ghook : nullptr;
     if (call_program && ghook)
-        ghook(handle(), GUI_EVENT_DESTROY);
+        CallProgram(ghook, handle(), GUI_EVENT_DESTROY);
 }
 
 bool InputDialog::LayOut(Layout &layout) {
@@ -315,7 +316,7 @@ void InputDialog::HandleKey(const GBS_MSG &key) {
     int answer = 0;
     INPUTDIA_ONKEY onkey = desc_ ? desc_->onkey : nullptr;
     if (onkey)
-        controller().Call(*this, [&] { answer = onkey(handle(), &msg); });
+        controller().Call(*this, [&] { answer = CallProgram(onkey, handle(), &msg); });
     if (closing)
         return;
     if (answer == 1) {

@@ -1,5 +1,6 @@
 #include "phone/gui/menu.h"
 
+#include "phone/cpu/program_call.h"
 #include "phone/gui/display.h"
 #include "phone/gui/gui_controller.h"
 #include "phone/gui/gui_stack.h"
@@ -274,7 +275,7 @@ MenuGui::Row ProgramMenu::LoadRow(int n) {
     }
     loaded_.erase(n);
     BeginItems();
-    controller().Call(*this, [&] { fields.itemhandler(handle(), n, user_pointer_); });
+    controller().Call(*this, [&] { CallProgram(fields.itemhandler, handle(), n, user_pointer_); });
     EndItems();
     auto found = loaded_.find(n);
     return found == loaded_.end() ? Row{} : found->second;
@@ -314,7 +315,7 @@ int ProgramMenu::KeyHook(GUI_MSG &msg) {
     if (onkey == nullptr)
         return 0;
     int answer = 0;
-    controller().Call(*this, [&] { answer = onkey(handle(), &msg); });
+    controller().Call(*this, [&] { answer = CallProgram(onkey, handle(), &msg); });
     return answer;
 }
 
@@ -325,21 +326,22 @@ void ProgramMenu::Choose(int n) {
         return;
     MENUPROCS_DESC procedure = fields.procs[shown_[static_cast<size_t>(n)]];
     if (procedure)
-        controller().Call(*this, [&] { procedure(handle()); });
+        controller().Call(*this, [&] { CallProgram(procedure, handle()); });
 }
 
 bool ProgramMenu::TellFocus(bool focused) {
     MENU_GHOOK ghook = Desc().ghook;
     if (ghook)
-        controller().Call(*this,
-                          [&] { ghook(handle(), focused ? GUI_EVENT_FOCUS : GUI_EVENT_UNFOCUS); });
+        controller().Call(*this, [&] {
+            CallProgram(ghook, handle(), focused ? GUI_EVENT_FOCUS : GUI_EVENT_UNFOCUS);
+        });
     return true;
 }
 
 void ProgramMenu::OnDestroy(bool call_program) {
     MENU_GHOOK ghook = Desc().ghook;
     if (call_program && ghook)
-        ghook(handle(), GUI_EVENT_DESTROY);
+        CallProgram(ghook, handle(), GUI_EVENT_DESTROY);
 }
 
 // ---- DialogOptionsMenu
@@ -362,7 +364,7 @@ MenuGui::Row DialogOptionsMenu::LoadRow(int n) {
     }
     WSHDR *ws = fw_ws_alloc(kOptionsItemLength);
     USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_TEXT, n, ws};
-    controller().Call(*this, [&] { handler_(&item); });
+    controller().Call(*this, [&] { CallProgram(handler_, &item); });
     row.first = WideStringText(ws);
     fw_ws_free(ws);
     return row;
@@ -386,7 +388,7 @@ void DialogOptionsMenu::Choose(int n) {
     if (n < extra_items_) {
         WSHDR *ws = fw_ws_alloc(kOptionsItemLength);
         USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_CHOSEN, n, ws};
-        controller().Call(*this, [&] { handler_(&item); });
+        controller().Call(*this, [&] { CallProgram(handler_, &item); });
         fw_ws_free(ws);
     } else if (Gui *gui = controller().stack().Find(dialog_id_)) {
         if (InputDialog *dialog = gui->AsDialog())

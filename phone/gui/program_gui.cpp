@@ -1,5 +1,6 @@
 #include "phone/gui/program_gui.h"
 
+#include "phone/cpu/program_call.h"
 #include "phone/gui/gui_controller.h"
 
 namespace phone {
@@ -9,14 +10,14 @@ ProgramGui::ProgramGui(int owner, GuiController &controller, GUI *record)
 
 void ProgramGui::Created() {
     if (methods_ && methods_->create)
-        controller().Call(*this, [&] { methods_->create(record_, fw_malloc); });
+        controller().Call(*this, [&] { CallProgram(methods_->create, record_, fw_malloc); });
 }
 
 bool ProgramGui::LayOut(Layout &) {
     // What the redraw method draws is recorded into the layout as it goes.
     if (methods_ == nullptr || methods_->redraw == nullptr)
         return false;
-    controller().Call(*this, [&] { methods_->redraw(record_); });
+    controller().Call(*this, [&] { CallProgram(methods_->redraw, record_); });
     return !closing;
 }
 
@@ -25,7 +26,7 @@ void ProgramGui::HandleKey(const GBS_MSG &key) {
         return;
     GUI_MSG msg{&key, 0};
     int answer = 0;
-    controller().Call(*this, [&] { answer = methods_->key(record_, &msg); });
+    controller().Call(*this, [&] { answer = CallProgram(methods_->key, record_, &msg); });
     if (answer == 1 && !closing)
         controller().Close(id(), true);
 }
@@ -34,9 +35,10 @@ bool ProgramGui::TellFocus(bool focused) {
     if (methods_ == nullptr)
         return true;
     if (focused && methods_->focus)
-        controller().Call(*this, [&] { methods_->focus(record_, fw_malloc, fw_free); });
+        controller().Call(*this,
+                          [&] { CallProgram(methods_->focus, record_, fw_malloc, fw_free); });
     else if (!focused && methods_->unfocus)
-        controller().Call(*this, [&] { methods_->unfocus(record_, fw_free); });
+        controller().Call(*this, [&] { CallProgram(methods_->unfocus, record_, fw_free); });
     return true;
 }
 
@@ -44,9 +46,9 @@ void ProgramGui::OnDestroy(bool call_program) {
     if (!call_program || methods_ == nullptr)
         return;
     if (methods_->close)
-        methods_->close(record_, fw_free);
+        CallProgram(methods_->close, record_, fw_free);
     if (methods_->destroy)
-        methods_->destroy(record_, fw_free);
+        CallProgram(methods_->destroy, record_, fw_free);
 }
 
 } // namespace phone

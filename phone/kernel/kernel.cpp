@@ -1,5 +1,7 @@
 #include "phone/kernel/kernel.h"
 
+#include "phone/cpu/program_call.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -146,7 +148,7 @@ void Kernel::DeliverTo(Process &process, GBS_MSG message) {
     CSM_RAM *record = process.record;
     queue_.current_msg_processing_csm = record;
     int acting_before = SetActingProcess(id);
-    process.descriptor->onMessage(record, &message);
+    CallProgram(process.descriptor->onMessage, record, &message);
     SetActingProcess(acting_before);
     if (queue_.current_msg_processing_csm == record)
         queue_.current_msg_processing_csm = nullptr;
@@ -169,7 +171,7 @@ void Kernel::FinishClose(int id) {
     // The program's close handler frees its descriptor copy: nothing here reads it afterwards.
     if (process->created) {
         int acting_before = SetActingProcess(id);
-        process->descriptor->onClose(process->record);
+        CallProgram(process->descriptor->onClose, process->record);
         SetActingProcess(acting_before);
     }
 }
@@ -270,7 +272,7 @@ bool Kernel::RunInterfaceItem() {
             process.created = true;
             process.record->state = 0;
             int acting_before = SetActingProcess(id);
-            process.descriptor->onCreate(process.record);
+            CallProgram(process.descriptor->onCreate, process.record);
             SetActingProcess(acting_before);
             auto still = processes_.find(id);
             if (still != processes_.end() && process.record->state == CSM_STATE_CLOSE)
@@ -301,7 +303,7 @@ bool Kernel::RunHelperItem() {
     HelperJob job = helper_queue_.front();
     helper_queue_.pop_front();
     current_task_ = HELPER_TASK_ID;
-    job.job(job.first, job.second);
+    CallProgram(job.job, job.first, job.second);
     current_task_ = MMI_TASK_ID;
     return true;
 }
@@ -331,7 +333,7 @@ bool Kernel::RunDueTimer() {
     if (was_earliest)
         RecomputeEarliestDue();
     current_task_ = MMI_TASK_ID;
-    callback(record);
+    CallProgram(callback, record);
     return true;
 }
 

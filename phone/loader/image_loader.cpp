@@ -1,8 +1,14 @@
 #include "phone/loader/image_loader.h"
 
+#include "phone/cpu/program_call.h"
 #include "phone/fs/file_system.h"
 #include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
+
+#if PHONE_ARM_CPU
+#include "phone/cpu/arm_cpu.h"
+#include "phone/cpu/arm_image.h"
+#endif
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -49,6 +55,16 @@ std::string ReasonWithoutHostName(std::string reason, const std::string &host_na
     return reason;
 }
 
+// An ELF file for the ARM CPU (machine 40), as the phone's own images are.
+bool ForArmCpu(const std::vector<char> &bytes) {
+    return bytes.size() >= 20 &&
+           std::memcmp(bytes.data(),
+                       "\x7f"
+                       "ELF",
+                       4) == 0 &&
+           static_cast<uint8_t>(bytes[18]) == 40 && bytes[19] == 0;
+}
+
 } // namespace
 
 ImageLoader::ImageLoader(FileSystem &files, Kernel &kernel, Trace &trace)
@@ -56,6 +72,10 @@ ImageLoader::ImageLoader(FileSystem &files, Kernel &kernel, Trace &trace)
 
 ImageLoader::~ImageLoader() {
     UnloadAll();
+#if PHONE_ARM_CPU
+    if (ran_arm_images_)
+        ArmCpu::Get().SetFaultHandler(nullptr);
+#endif
 }
 
 ImageLoader::Entry ImageLoader::Load(const std::string &phone_path, std::string &error) {
@@ -66,6 +86,8 @@ ImageLoader::Entry ImageLoader::Load(const std::string &phone_path, std::string 
         return nullptr;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (ForArmCpu(bytes))
+        return LoadArm(phone_path, bytes, error);
     // A private copy per start: the dynamic loader shares an object opened twice by one name, so
     // each start opens its own anonymous file and gets globals of its own.
     int memory_file = memfd_create("program-image", MFD_CLOEXEC);
@@ -107,6 +129,52 @@ ImageLoader::Entry ImageLoader::Load(const std::string &phone_path, std::string 
     return entry;
 }
 
+ImageLoader::Entry ImageLoader::LoadArm(const std::string &phone_path,
+                                        const std::vector<char> &bytes, std::string &error) {
+#if PHONE_ARM_CPU
+    LoadedArmImage loaded;
+    if (!LoadArmImage(bytes, phone_path, loaded, error))
+        return nullptr;
+    ArmCpu &cpu = ArmCpu::Get();
+    ran_arm_images_ = true;
+    cpu.SetFaultHandler([this](GuestImage &image, const std::string &message) {
+        StopFaulted(image.begin, message);
+    });
+    uintptr_t begin = loaded.image.begin, end = loaded.image.end;
+    cpu.AddImage(std::move(loaded.image));
+    images_.push_back(Image{nullptr, -1, begin, end, phone_path, true});
+    trace_.Add("loader", "load " + phone_path);
+    return reinterpret_cast<Entry>(loaded.entry);
+#else
+    (void)bytes;
+    error = phone_path +
+            " is an image for the phone's ARM CPU: the phone built with the device's ABI runs "
+            "those (scripts/phonesim-arm)";
+    return nullptr;
+#endif
+}
+
+void ImageLoader::StopFaulted(uintptr_t begin, const std::string &message) {
+    kernel_.ReportFault(message);
+    trace_.Add("loader", "fault: " + message);
+    auto found = std::find_if(images_.begin(), images_.end(),
+                              [begin](const Image &image) { return image.begin == begin; });
+    if (found == images_.end())
+        return;
+    uintptr_t end = found->end;
+    // The program's processes close without running its code again (a faulted image's code
+    // does not run), their GUIs with them; the image goes once they are gone.
+    for (int id : kernel_.ProcessIds()) {
+        CSM_RAM *record = kernel_.FindProcess(id);
+        auto handler = record && record->constr
+                           ? reinterpret_cast<uintptr_t>(record->constr->onMessage)
+                           : uintptr_t{0};
+        if (handler >= begin && handler < end)
+            kernel_.CloseProcess(id);
+    }
+    kernel_.PostToInterface([this, begin] { Unload(begin); });
+}
+
 bool ImageLoader::ReleaseIfImage(void *address) {
     auto begin = reinterpret_cast<uintptr_t>(address);
     auto found = std::find_if(images_.begin(), images_.end(),
@@ -126,11 +194,28 @@ void ImageLoader::Unload(uintptr_t begin) {
     Image image = *found;
     images_.erase(found);
     int dropped = kernel_.DropTimersWithin(image.begin, image.end);
+    if (image.arm) {
+#if PHONE_ARM_CPU
+        ArmCpu &cpu = ArmCpu::Get();
+        GuestImage *guest = cpu.ImageAt(image.begin);
+        bool faulted = guest != nullptr && guest->faulted;
+        if (guest != nullptr) {
+            GuestImage copy = *guest;
+            cpu.RemoveImage(image.begin);
+            FreeArmImage(copy);
+        }
+        // A faulted program's timers went with it: its one message has been given.
+        if (faulted)
+            dropped = 0;
+#endif
+    }
     if (dropped > 0)
         kernel_.ReportFault(image.path + " was unloaded with " + std::to_string(dropped) +
                             " timer(s) still running");
-    dlclose(image.handle);
-    ::close(image.memory_file);
+    if (!image.arm) {
+        dlclose(image.handle);
+        ::close(image.memory_file);
+    }
     trace_.Add("loader", "unload " + image.path + (shutting_down_ ? " (the phone stops)" : ""));
 }
 

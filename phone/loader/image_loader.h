@@ -1,6 +1,8 @@
-// Program images: position-independent shared modules built by this project. Every start loads a
-// private copy, so a second start has globals of its own; an image is unloaded when the program
-// frees its own first code address, after the job that did so has returned.
+// Program images: position-independent shared modules built by this project, for the host's CPU
+// or for the phone's ARM CPU (run on the emulated CPU, in the phone built with the device's ABI).
+// Every start loads a private copy, so a second start has globals of its own; an image is unloaded
+// when the program frees its own first code address, after the job that did so has returned. A
+// fault in an ARM image's code stops that program: its processes close and the image is unloaded.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +40,19 @@ class ImageLoader {
         uintptr_t begin;
         uintptr_t end;
         std::string path;
+        bool arm = false;
     };
+    Entry LoadArm(const std::string &phone_path, const std::vector<char> &bytes,
+                  std::string &error);
     void Unload(uintptr_t begin);
+    void StopFaulted(uintptr_t begin, const std::string &message);
 
     FileSystem &files_;
     Kernel &kernel_;
     Trace &trace_;
     std::vector<Image> images_;
     bool shutting_down_ = false;
+    bool ran_arm_images_ = false;
 };
 
 } // namespace phone

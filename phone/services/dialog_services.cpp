@@ -1,4 +1,5 @@
 // The input-dialog services.
+#include "phone/cpu/program_call.h"
 #include "phone/gui/input_dialog.h"
 #include "phone/gui/menu.h"
 #include "phone/phone.h"
@@ -33,7 +34,7 @@ void FreeQueue(ControlQueue *queue) {
     CurrentGuis().control_queues.erase(queue);
     fw_free_function free_function = queue->free_function();
     queue->~ControlQueue();
-    free_function(queue);
+    CallProgram(free_function, queue);
 }
 
 } // namespace
@@ -43,7 +44,7 @@ extern "C" {
 void *fw_control_queue_new(fw_malloc_function malloc_function, fw_free_function free_function) {
     if (malloc_function == nullptr || free_function == nullptr)
         return nullptr;
-    void *memory = malloc_function(sizeof(ControlQueue));
+    void *memory = phone::CallProgram(malloc_function, sizeof(ControlQueue));
     if (memory == nullptr)
         return nullptr;
     auto *queue = new (memory) ControlQueue(free_function);

@@ -1,5 +1,6 @@
 // Wide-string services: allocation, editing, and conversions between the 8-bit set, UTF-8 and
 // wide strings.
+#include "phone/cpu/service_call.h"
 #include "phone/text/charset.h"
 #include "phone/text/wide_string.h"
 #include "platform/text.h"
@@ -28,7 +29,42 @@ template <typename Value> std::string FormatOne(const std::string &directive, Va
     return big;
 }
 
-std::u16string FormatWide(const char *format, va_list arguments) {
+// The variable arguments of a call from a host image: the C library's list.
+class HostArguments {
+  public:
+    explicit HostArguments(va_list &list) : list_(list) {}
+    template <typename T> T Next() { return va_arg(list_, T); }
+
+  private:
+    va_list &list_;
+};
+
+#if PHONE_ARM_CPU
+// The variable arguments of a call from an ARM image: the words after the fixed ones, r0-r3 and
+// then the stack; a 64-bit value takes an even-numbered pair, as the device's convention asks.
+class GuestArguments {
+  public:
+    GuestArguments(const uint32_t *words, size_t first) : words_(words), next_(first) {}
+    template <typename T> T Next() {
+        if constexpr (sizeof(T) == 8) {
+            next_ += next_ & 1;
+            uint64_t bits = words_[next_] | (uint64_t{words_[next_ + 1]} << 32);
+            next_ += 2;
+            T value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        } else {
+            return FromGuestWord<T>(words_[next_++]);
+        }
+    }
+
+  private:
+    const uint32_t *words_;
+    size_t next_;
+};
+#endif
+
+template <typename Arguments> std::u16string FormatWide(const char *format, Arguments &&arguments) {
     std::u16string out;
     const char *p = format;
     while (*p) {
@@ -69,42 +105,44 @@ std::u16string FormatWide(const char *format, va_list arguments) {
         case 'd':
         case 'i':
             if (longs >= 2)
-                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, long long)));
+                out += CharsetToUtf16(FormatOne(directive, arguments.template Next<long long>()));
             else if (longs == 1)
-                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, long)));
+                out += CharsetToUtf16(FormatOne(directive, arguments.template Next<long>()));
             else
-                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, int)));
+                out += CharsetToUtf16(FormatOne(directive, arguments.template Next<int>()));
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
             if (longs >= 2)
-                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, unsigned long long)));
+                out += CharsetToUtf16(
+                    FormatOne(directive, arguments.template Next<unsigned long long>()));
             else if (longs == 1)
-                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, unsigned long)));
+                out +=
+                    CharsetToUtf16(FormatOne(directive, arguments.template Next<unsigned long>()));
             else
-                out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, unsigned)));
+                out += CharsetToUtf16(FormatOne(directive, arguments.template Next<unsigned>()));
             break;
         case 'f':
         case 'g':
         case 'e':
-            out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, double)));
+            out += CharsetToUtf16(FormatOne(directive, arguments.template Next<double>()));
             break;
         case 'c':
-            out.push_back(static_cast<char16_t>(va_arg(arguments, int)));
+            out.push_back(static_cast<char16_t>(arguments.template Next<int>()));
             break;
         case 'p':
-            out += CharsetToUtf16(FormatOne(directive, va_arg(arguments, void *)));
+            out += CharsetToUtf16(FormatOne(directive, arguments.template Next<void *>()));
             break;
         case 's': {
-            const char *text = va_arg(arguments, const char *);
+            const char *text = arguments.template Next<const char *>();
             // Width and precision apply to the 8-bit text before it is widened.
             out += CharsetToUtf16(FormatOne(directive, text ? text : "(null)"));
             break;
         }
         case 'w': {
-            const WSHDR *ws = va_arg(arguments, const WSHDR *);
+            const WSHDR *ws = arguments.template Next<const WSHDR *>();
             out += WideStringText(ws);
             break;
         }
@@ -249,10 +287,23 @@ int fw_ws_printf(WSHDR *ws, const char *format, ...) {
         return 0;
     va_list arguments;
     va_start(arguments, format);
-    std::u16string text = phone::FormatWide(format, arguments);
+    std::u16string text = phone::FormatWide(format, phone::HostArguments(arguments));
     va_end(arguments);
     SetWideStringText(ws, text);
     return fw_ws_length(ws);
 }
 
 } // extern "C"
+
+#if PHONE_ARM_CPU
+namespace phone {
+template <> uint32_t InvokeVariadic<&fw_ws_printf>(const uint32_t *words) {
+    auto *ws = FromGuestWord<WSHDR *>(words[0]);
+    auto *format = FromGuestWord<const char *>(words[1]);
+    if (ws == nullptr || format == nullptr)
+        return 0;
+    SetWideStringText(ws, FormatWide(format, GuestArguments(words, 2)));
+    return ToGuestWord(fw_ws_length(ws));
+}
+} // namespace phone
+#endif

@@ -325,8 +325,11 @@ bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &e
     fs::path output = BuildOutputFolder();
     std::string zbin = std::to_string(drive) + ":\\ZBin\\";
     int installed = 0;
+    // PHONESIM_IMAGES names another folder of images: the ARM ones (scripts/phonesim-arm).
+    const char *images = std::getenv("PHONESIM_IMAGES");
+    fs::path image_folder = images != nullptr && *images != '\0' ? fs::path(images) : output;
     for (const char *image : {"Pelkan.elf", "weather.elf"}) {
-        fs::path source = output / image;
+        fs::path source = image_folder / image;
         if (!fs::exists(source))
             continue;
         if (!phone_.files().CopyIn(source.string(), zbin + image)) {
@@ -339,7 +342,7 @@ bool ScriptRunner::Install(const std::vector<std::string> &words, std::string &e
         ++installed;
     }
     if (installed == 0) {
-        error = "no program images beside " + (output / "phonesim").string();
+        error = "no program images in " + image_folder.string();
         return false;
     }
     // Assets: Pelkan's go to its folder on the drive; the weather pictures to the flash, the
