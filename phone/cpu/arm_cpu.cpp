@@ -112,8 +112,10 @@ ArmCpu &ArmCpu::Get() {
 std::string ArmCpu::Description() {
     unsigned major = 0, minor = 0;
     uc_version(&major, &minor);
-    return "ARMv5TE (ARM926EJ-S, ARM and Thumb) on unicorn " + std::to_string(major) + "." +
-           std::to_string(minor);
+    return "ARMv5TE, ARM and Thumb state (unicorn's ARM926 model), on unicorn " +
+           std::to_string(major) + "." + std::to_string(minor) + " (built against " +
+           std::to_string(UC_VERSION_MAJOR) + "." + std::to_string(UC_VERSION_MINOR) + "." +
+           std::to_string(UC_VERSION_PATCH) + ")";
 }
 
 ArmCpu::ArmCpu() {

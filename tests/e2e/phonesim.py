@@ -31,11 +31,13 @@ class PhoneCase(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="phone-e2e-")
         self.addCleanup(shutil.rmtree, self.root, True)
 
-    def phonesim(self, script, *options, clock="virtual", timeout=300, preexec_fn=None):
+    def phonesim(self, script, *options, clock="virtual", timeout=300, preexec_fn=None, env=None):
+        """`env`: variables set for this run beyond the test's own environment."""
         completed = subprocess.run(
             [PHONESIM, "--root", self.root, "--headless", "--clock", clock, *options,
              "--script", "-"],
-            input=script, text=True, capture_output=True, timeout=timeout, preexec_fn=preexec_fn)
+            input=script, text=True, capture_output=True, timeout=timeout, preexec_fn=preexec_fn,
+            env=dict(os.environ, **env) if env else None)
         return Result(completed)
 
     def host(self, drive, *parts):
