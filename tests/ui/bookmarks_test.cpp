@@ -1,9 +1,7 @@
 // The bookmarks screen over the new-download dialog: walking the folders, choosing a bookmark,
 // the options menu, and the dialog that adds, edits and renames, with every rule it keeps for the
 // files under "$bookmarks\".
-#include "core/dialog.h"
-#include "phone/tool/script.h"
-#include "tests/support/program_fixture.h"
+#include "tests/ui/screens_fixture.h"
 
 #include <filesystem>
 #include <set>
@@ -18,33 +16,12 @@ namespace fs = std::filesystem;
 
 const char kBookmarks[] = "ZBin/Pelkan/Bookmarks/";
 
-class BookmarksTest : public testing_support::ProgramTest {
+class BookmarksTest : public testing_support::ScreensTest {
   protected:
-    void TearDown() override {
-        // The screens close before the daemon does, as a person closes them.
-        if (pelkan::daemon) {
-            kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
-            kernel().RunUntilIdle();
-        }
-        ProgramTest::TearDown();
-    }
-    void Run(const std::string &line) {
-        std::string error;
-        ASSERT_TRUE(script_.RunLine(line, error)) << line << ": " << error;
-    }
-    void Keys(const Lines &keys) {
-        for (const std::string &key : keys)
-            Run("key " + key);
-    }
     // Deletes `n` characters before the cursor with the editor's own "Clear".
     void Clear(int n) {
         for (int i = 0; i < n; ++i)
             Run("key rsoft");
-    }
-    // Closes the dialog process with every screen it shows.
-    void CloseScreens() {
-        kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
-        kernel().RunUntilIdle();
     }
     // A line of a dialog's steps: "clear N" deletes N characters, anything else is a command.
     void Step(const std::string &step) {
@@ -52,10 +29,6 @@ class BookmarksTest : public testing_support::ProgramTest {
             Clear(std::stoi(step.substr(6)));
         else
             Run(step);
-    }
-    Lines Screen() {
-        kernel().RunUntilIdle();
-        return phone().display().TextDump();
     }
     // The new-download dialog, opened empty from the list, its URL field focused.
     void OpenNewDownload() {
@@ -107,9 +80,6 @@ class BookmarksTest : public testing_support::ProgramTest {
         }
         return entries;
     }
-
-  private:
-    phone::ScriptRunner script_{phone()};
 };
 
 TEST_F(BookmarksTest, TheScreenWalksIntoFoldersAndBackShowingFoldersBeforeBookmarks) {

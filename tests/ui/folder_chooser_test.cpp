@@ -1,8 +1,6 @@
 // The folder chooser over the new-download dialog: where it starts, walking the drives and
 // folders, and what a selection puts into the folder field.
-#include "core/dialog.h"
-#include "phone/tool/script.h"
-#include "tests/support/program_fixture.h"
+#include "tests/ui/screens_fixture.h"
 
 #include <filesystem>
 #include <string>
@@ -14,32 +12,13 @@ using namespace pelkan;
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-class FolderChooserTest : public testing_support::ProgramTest {
+class FolderChooserTest : public testing_support::ScreensTest {
   protected:
     void BeforeStart() override {
         fs::create_directories(HostFile(4, "ZBin/Pelkan/Downloads"));
         fs::create_directories(HostFile(4, "Music/Rock"));
         WriteHostFile(HostFile(4, "Music/song.mp3"), "mp3");
         WriteHostFile(HostFile(4, "readme.txt"), "text");
-    }
-    void TearDown() override {
-        if (pelkan::daemon) {
-            kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
-            kernel().RunUntilIdle();
-        }
-        ProgramTest::TearDown();
-    }
-    void Run(const std::string &line) {
-        std::string error;
-        ASSERT_TRUE(script_.RunLine(line, error)) << line << ": " << error;
-    }
-    void Keys(const Lines &keys) {
-        for (const std::string &key : keys)
-            Run("key " + key);
-    }
-    Lines Screen() {
-        kernel().RunUntilIdle();
-        return phone().display().TextDump();
     }
     // The new-download dialog with its folder field focused and holding `folder`.
     void OpenWithFolder(const std::string &folder) {
@@ -59,13 +38,6 @@ class FolderChooserTest : public testing_support::ProgramTest {
         Lines screen = Screen();
         return screen.size() > 4 ? screen[4] : std::string();
     }
-    void CloseScreens() {
-        kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
-        kernel().RunUntilIdle();
-    }
-
-  private:
-    phone::ScriptRunner script_{phone()};
 };
 
 TEST_F(FolderChooserTest, ItStartsInTheFolderAboveTheOneInTheFieldOrOnTheDrives) {

@@ -1,8 +1,6 @@
 // The downloads list on the phone's screen: its size texts, items, options menu and keys.
-#include "core/dialog.h"
 #include "download/download_state.h"
-#include "phone/tool/script.h"
-#include "tests/support/program_fixture.h"
+#include "tests/ui/screens_fixture.h"
 #include "ui/list.h"
 
 #include <cstring>
@@ -120,61 +118,17 @@ TEST_F(SizeTextTest, ShownProgressChangesExactlyWhereTheTextDoes) {
     }
 }
 
-class ListTest : public testing_support::ProgramTest {
+class ListTest : public testing_support::ScreensTest {
   protected:
-    void TearDown() override {
-        // The list closes before the daemon does (see the daemon's tests for why).
-        if (pelkan::daemon) {
-            kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
-            kernel().RunUntilIdle();
-        }
-        ProgramTest::TearDown();
-    }
-    // A download in the registry, newest first, that never talks to the network.
-    Download *Add(const char *file_name, int state, int accept_ranges = -1,
-                  unsigned int downloaded = 0, unsigned int size = 0) {
-        Download *d = nullptr;
-        kernel().PostToInterface([&] {
-            d = new Download();
-            if (file_name) {
-                d->file_name = Text(file_name);
-                d->full_name = Text(std::string("4:\\ZBin\\Pelkan\\Downloads\\") + file_name);
-            }
-            d->state = static_cast<DOWNLOAD_STATE>(state);
-            d->accept_ranges = accept_ranges;
-            d->downloaded = downloaded;
-            d->size = size;
-        });
-        kernel().RunUntilIdle();
-        return d;
-    }
-    // Opens the list as another application does, with no URL.
-    void OpenList() {
-        IPC_REQ request{"PelkanD", "Test", nullptr};
-        fw_send_message(MMI_TASK_ID, MSG_IPC, 0, &request, nullptr);
-        kernel().RunUntilIdle();
-        ASSERT_NE(pelkan::daemon->dialog->id, 0);
-    }
-    Lines Screen() {
-        kernel().RunUntilIdle();
-        return phone().display().TextDump();
-    }
-    std::string Command(const std::string &line) {
-        std::string error;
-        return script_.RunLine(line, error) ? std::string() : error;
-    }
     Lines Opened() { return phone().trace().Lines("opener"); }
-
-  private:
-    phone::ScriptRunner script_{phone()};
 };
 
 TEST_F(ListTest, ItemsShowNameStateSizesAndWhetherTheServerResumes) {
     Add("notes.txt", DOWNLOAD_STOPPED);
-    Add(nullptr, DOWNLOAD_ERROR, 0);
-    Add("song.mp3", DOWNLOAD_DOWNLOADING, 1, 353280, 1572864);
-    Add("film.avi", DOWNLOAD_DOWNLOADING, -1, 524288, 0);
-    Add("a.bin", DOWNLOAD_COMPLETED, 1);
+    Add(nullptr, DOWNLOAD_ERROR, 0, 0, 0);
+    Add("song.mp3", DOWNLOAD_DOWNLOADING, 353280, 1572864, 1);
+    Add("film.avi", DOWNLOAD_DOWNLOADING, 524288, 0, -1);
+    Add("a.bin", DOWNLOAD_COMPLETED, 0, 0, 1);
     OpenList();
     EXPECT_EQ(Screen(), (Lines{"Pelkan", "> a.bin | {resume:yes} Completed", "  film.avi | 512 Kb",
                                "  song.mp3 | {resume:yes} 345 Kb/1.50 Mb, 22%",

@@ -1,9 +1,7 @@
 // Pelkan's own screens as people see them, compared with the reference pictures in tests/golden/.
-#include "core/dialog.h"
 #include "net/socket.h"
-#include "phone/tool/script.h"
 #include "tests/support/golden.h"
-#include "tests/support/program_fixture.h"
+#include "tests/ui/screens_fixture.h"
 
 #include <string>
 
@@ -11,42 +9,17 @@ namespace {
 
 using namespace pelkan;
 
-class PelkanScreensTest : public testing_support::ProgramTest {
+class PelkanScreensTest : public testing_support::ScreensTest {
   protected:
     PelkanScreensTest(int screen_width = 240, int screen_height = 320)
-        : ProgramTest(phone::NetKind::Local, screen_width, screen_height) {}
+        : ScreensTest(phone::NetKind::Local, screen_width, screen_height) {}
     void SetUp() override {
-        ProgramTest::SetUp();
+        ScreensTest::SetUp();
         // Nothing on these screens depends on the time of day.
         Run("time 2024-05-01 12:00");
-        AddDownload("film.avi", DOWNLOAD_COMPLETED, 734003200, 734003200, 0);
-        AddDownload("song.mp3", DOWNLOAD_DOWNLOADING, 1572864, 353280, 1);
-        AddDownload("notes.txt", DOWNLOAD_STOPPED, 0, 20480, -1);
-    }
-    void TearDown() override {
-        // The list's process goes before the daemon, as a person closes the list.
-        if (PelkanDialog::Active && PelkanDialog::Active->id != 0) {
-            PelkanDialog::Active->Close();
-            kernel().RunUntilIdle();
-        }
-        ProgramTest::TearDown();
-    }
-    void Run(const std::string &line) {
-        std::string error;
-        EXPECT_TRUE(runner_.RunLine(line, error)) << line << ": " << error;
-        kernel().RunUntilIdle();
-    }
-    void AddDownload(const char *name, DOWNLOAD_STATE state, unsigned size, unsigned downloaded,
-                     int accept_ranges) {
-        Download *d = new Download();
-        d->file_name = Text(name);
-        d->save_to = Text(CFG_DOWNLOADS_FOLDER);
-        d->full_name = Text(std::string(CFG_DOWNLOADS_FOLDER) + name);
-        d->url = Text(std::string("http://127.0.0.1/") + name);
-        d->state = state;
-        d->size = size;
-        d->downloaded = downloaded;
-        d->accept_ranges = accept_ranges;
+        Add("film.avi", DOWNLOAD_COMPLETED, 734003200, 734003200, 0);
+        Add("song.mp3", DOWNLOAD_DOWNLOADING, 353280, 1572864, 1);
+        Add("notes.txt", DOWNLOAD_STOPPED, 20480, 0, -1);
     }
     void PutBookmark(const std::string &relative, const std::string &url) {
         WriteHostFile(HostFile(4, "ZBin/Pelkan/Bookmarks/" + relative), url);
@@ -65,9 +38,6 @@ class PelkanScreensTest : public testing_support::ProgramTest {
         kernel().RunUntilIdle();
         return phone().screen().framebuffer();
     }
-
-  private:
-    phone::ScriptRunner runner_{phone()};
 };
 
 TEST_F(PelkanScreensTest, TheListOfDownloads) {
@@ -205,7 +175,7 @@ class PelkanScreenSizesTest : public PelkanScreensTest,
 
 TEST_P(PelkanScreenSizesTest, TheListOfDownloads) {
     // A name too long for any of these screens.
-    AddDownload("Holiday pictures from the summer of 2023.zip", DOWNLOAD_WAITING, 0, 0, -1);
+    Add("Holiday pictures from the summer of 2023.zip", DOWNLOAD_WAITING);
     Run("ipc PelkanD 0");
     EXPECT_TRUE(testing_support::MatchesGolden(Shot(), "pelkan_list_" + SizeName(GetParam())));
 }

@@ -14,26 +14,35 @@ namespace testing_support {
 class ScreensTest : public ProgramTest {
   protected:
     using Lines = std::vector<std::string>;
+    using ProgramTest::ProgramTest;
 
     void TearDown() override {
-        // The list closes before the daemon does (see the daemon's tests for why).
-        if (pelkan::daemon) {
-            kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
-            kernel().RunUntilIdle();
-        }
+        // The list and the screens over it close before the daemon does, as a person closes
+        // them (see the daemon's tests for why).
+        if (pelkan::daemon)
+            CloseScreens();
         ProgramTest::TearDown();
     }
-    // A download in the registry, newest first, that never talks to the network.
+    // Closes the dialog process with every screen it shows.
+    void CloseScreens() {
+        kernel().PostToInterface([] { pelkan::daemon->dialog->Close(); });
+        kernel().RunUntilIdle();
+    }
+    // A download in the registry, newest first, that never talks to the network; without a
+    // name it has no name, file or URL.
     pelkan::Download *Add(const char *file_name, int state, unsigned int downloaded = 0,
-                          unsigned int size = 0) {
+                          unsigned int size = 0, int accept_ranges = -1) {
         pelkan::Download *d = nullptr;
         kernel().PostToInterface([&] {
             d = new pelkan::Download();
-            d->file_name = Text(file_name);
             d->save_to = Text(pelkan::CFG_DOWNLOADS_FOLDER);
-            d->full_name = Text(std::string(pelkan::CFG_DOWNLOADS_FOLDER) + file_name);
-            d->url = Text(std::string("http://127.0.0.1/") + file_name);
+            if (file_name) {
+                d->file_name = Text(file_name);
+                d->full_name = Text(std::string(pelkan::CFG_DOWNLOADS_FOLDER) + file_name);
+                d->url = Text(std::string("http://127.0.0.1/") + file_name);
+            }
             d->state = static_cast<pelkan::DOWNLOAD_STATE>(state);
+            d->accept_ranges = accept_ranges;
             d->downloaded = downloaded;
             d->size = size;
         });
@@ -50,6 +59,16 @@ class ScreensTest : public ProgramTest {
     Lines Screen() {
         kernel().RunUntilIdle();
         return phone().display().TextDump();
+    }
+    // Runs a script command, which must succeed.
+    void Run(const std::string &line) {
+        std::string error;
+        ASSERT_TRUE(script_.RunLine(line, error)) << line << ": " << error;
+    }
+    // Presses the keys, by their script names, one after another.
+    void Keys(const Lines &keys) {
+        for (const std::string &key : keys)
+            Run("key " + key);
     }
     // Runs script commands, one a line; the first failure's reason, or "".
     std::string Command(const std::string &lines) {
