@@ -127,4 +127,24 @@ class LoopbackServer {
     std::thread thread_;
 };
 
+// A connection that takes the one place in the queue of a listener made with backlog 0 and is
+// not accepted: the listener then drops every further attempt until it serves one. Closed when
+// it goes.
+class QueueFiller {
+  public:
+    explicit QueueFiller(const LoopbackServer &server)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address = LoopbackServer::Loopback(server.port());
+        ::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        pollfd made{fd_, POLLOUT, 0};
+        ::poll(&made, 1, 1000);
+    }
+    ~QueueFiller() { ::close(fd_); }
+    QueueFiller(const QueueFiller &) = delete;
+    QueueFiller &operator=(const QueueFiller &) = delete;
+
+  private:
+    int fd_;
+};
+
 } // namespace net_testing

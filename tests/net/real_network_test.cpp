@@ -15,6 +15,7 @@
 namespace {
 
 using net_testing::LoopbackServer;
+using net_testing::QueueFiller;
 using net_testing::RecordingDNR;
 using net_testing::RecordingSocket;
 using net_testing::WireAddress;
@@ -172,11 +173,7 @@ TEST_F(LoopbackTest, ARefusedPortEndsInTheRemoteCloseThenTheClose) {
 TEST_F(LoopbackTest, AConnectionNotMadeInTimeEndsInTheRemoteClose) {
     // A listener whose one-place queue is taken drops every further connection attempt.
     LoopbackServer server(0);
-    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address = LoopbackServer::Loopback(server.port());
-    ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    pollfd made{filler, POLLOUT, 0};
-    ::poll(&made, 1, 1000);
+    QueueFiller filler(server);
 
     RecordingSocket socket;
     Arm(socket, WireAddress(127, 0, 0, 1), server.port());
@@ -192,7 +189,6 @@ TEST_F(LoopbackTest, AConnectionNotMadeInTimeEndsInTheRemoteClose) {
     EXPECT_EQ(socket.events, (std::vector<std::string>{"create", "remote close", "close"}));
     EXPECT_EQ(ended, start + static_cast<uint64_t>(kConnectSeconds * phone::kTicksPerSecond));
     EXPECT_TRUE(TraceHas("within 3 s"));
-    ::close(filler);
 }
 
 TEST_F(LoopbackTest, AConnectionOnWhichNothingMovesIsDropped) {
@@ -285,11 +281,7 @@ TEST_F(LoopbackTest, AConnectionMadeLateIsWaitedForNotTimedOut) {
     // A listener whose one-place queue is taken drops the phone's first attempt; the place is
     // freed a little later, and the host's next attempt (about a second after the first) gets in.
     LoopbackServer server(0);
-    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address = LoopbackServer::Loopback(server.port());
-    ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    pollfd made{filler, POLLOUT, 0};
-    ::poll(&made, 1, 1000);
+    QueueFiller filler(server);
     RecordingSocket socket;
     Arm(socket, WireAddress(127, 0, 0, 1), server.port());
     bool connected = false;
@@ -307,7 +299,6 @@ TEST_F(LoopbackTest, AConnectionMadeLateIsWaitedForNotTimedOut) {
     EXPECT_TRUE(connected);
     EXPECT_FALSE(TraceHas("could not connect"));
     InHelper([&] { socket.Close(); });
-    ::close(filler);
 }
 
 TEST_F(LoopbackTest, OneDataEventAtATimeAndThePeersEndOnlyAfterTheLastByte) {
