@@ -341,17 +341,7 @@ char *BookmarksInput::extract_name(GUI *gui, LANG_TEXT_ID *refusal) {
 }
 
 char *BookmarksInput::extract_link(GUI *gui) {
-    EDITCONTROL control;
-    if (url_item == 0 || !fw_dialog_get_control(gui, url_item, &control) ||
-        fw_ws_length(control.text) == 0)
-        return nullptr;
-    // Room for every character in UTF-8, so that a long address is never cut.
-    int room = control.max_length * 3;
-    char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
-    fw_ws_to_utf8(control.text, utf8, room);
-    char *link = copy_text(utf8);
-    fw_free(utf8);
-    return link;
+    return url_item == 0 ? nullptr : control_utf8(gui, url_item);
 }
 
 int BookmarksInput::onKey(GUI *gui, GUI_MSG *msg) {

@@ -148,25 +148,17 @@ int Info::onKey(GUI *gui, GUI_MSG *msg) {
     if (msg->keys == SOFTKEY_CANCEL)
         return 1;
     if (msg->keys == SOFTKEY_OK) {
-        EDITCONTROL control;
-        if (!fw_dialog_get_control(gui, url_item, &control) || fw_ws_length(control.text) == 0) {
+        char *new_url = control_utf8(gui, url_item);
+        if (new_url == nullptr) {
             fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_URL));
             return 0;
         }
-        // Room for every character in UTF-8, so that a long address is never cut.
-        int room = control.max_length * 3;
-        char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
-        fw_ws_to_utf8(control.text, utf8, room);
-        if (!fw_dialog_get_control(gui, folder_item, &control) || fw_ws_length(control.text) == 0) {
+        char *new_folder = control_text(gui, folder_item);
+        if (new_folder == nullptr) {
             fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_DOWNLOADS_FOLDER));
-            fw_free(utf8);
+            fw_free(new_url);
             return 0;
         }
-        char *new_url = copy_text(utf8);
-        fw_free(utf8);
-        char *new_folder =
-            static_cast<char *>(fw_malloc(static_cast<size_t>(control.max_length) + 1));
-        fw_ws_to_str(control.text, new_folder, control.max_length);
         Apply(new_url, new_folder);
         return 1;
     }

@@ -35,6 +35,27 @@ int add_caption(void *queue, WSHDR *ws, const char *text) {
     return add_control(queue, EDIT_TYPE_CAPTION, ws, static_cast<int>(strlen(text)));
 }
 
+char *control_text(void *gui, int position) {
+    EDITCONTROL control;
+    if (!fw_dialog_get_control(gui, position, &control) || fw_ws_length(control.text) == 0)
+        return nullptr;
+    char *text = static_cast<char *>(fw_malloc(static_cast<size_t>(control.max_length) + 1));
+    fw_ws_to_str(control.text, text, control.max_length);
+    return text;
+}
+
+char *control_utf8(void *gui, int position) {
+    EDITCONTROL control;
+    if (!fw_dialog_get_control(gui, position, &control) || fw_ws_length(control.text) == 0)
+        return nullptr;
+    int room = control.max_length * 3;
+    char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
+    fw_ws_to_utf8(control.text, utf8, room);
+    char *text = copy_text(utf8);
+    fw_free(utf8);
+    return text;
+}
+
 void OpenFile(const char *path) {
     int length = static_cast<int>(strlen(path));
     WSHDR *ws = fw_ws_alloc(length + 1);

@@ -30,6 +30,12 @@ int add_control(void *queue, int type, WSHDR *text, int max_length);
 // Appends a caption of `text`, which `ws` holds afterwards; returns its position.
 int add_caption(void *queue, WSHDR *ws, const char *text);
 
+// The text of the dialog's control at `position`, in a new text: as 8-bit text (names, folders),
+// or in UTF-8 with room for every character, so that a long address is never cut. None when the
+// control is missing or empty.
+char *control_text(void *gui, int position);
+char *control_utf8(void *gui, int position);
+
 // Hands the file at `path` (an 8-bit phone path) to the phone's file opener, as "Open file" and
 // "Settings" do.
 void OpenFile(const char *path);

@@ -20,16 +20,6 @@ namespace {
 
 constinit DialogRecords urlinput_records(urlinput_onkey, urlinput_ghook);
 
-// The control's text as 8-bit text, or none when it is empty.
-char *ControlText(GUI *gui, int position) {
-    EDITCONTROL control;
-    if (!fw_dialog_get_control(gui, position, &control) || fw_ws_length(control.text) == 0)
-        return nullptr;
-    char *text = static_cast<char *>(fw_malloc(static_cast<size_t>(control.max_length) + 1));
-    fw_ws_to_str(control.text, text, control.max_length);
-    return text;
-}
-
 } // namespace
 
 URLInput::URLInput() : url_item(0), folder_item(0), name_item(0), referer_item(0), cookie_item(0) {}
@@ -68,37 +58,27 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
     if (msg->keys == SOFTKEY_CANCEL)
         return 1;
     if (msg->keys == SOFTKEY_OK) {
-        EDITCONTROL control;
-        if (!fw_dialog_get_control(gui, url_item, &control) || fw_ws_length(control.text) == 0) {
+        char *url = control_utf8(gui, url_item);
+        if (url == nullptr || strlen(url) < 8) {
             fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_URL));
+            fw_free(url);
             return 0;
         }
-        // Room for every character in UTF-8, so that a long address is never cut.
-        int room = control.max_length * 3;
-        char *utf8 = static_cast<char *>(fw_malloc(static_cast<size_t>(room) + 1));
-        int length = fw_ws_to_utf8(control.text, utf8, room);
-        if (length < 8) {
-            fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_URL));
-            fw_free(utf8);
-            return 0;
-        }
-        char *folder = ControlText(gui, folder_item);
+        char *folder = control_text(gui, folder_item);
         if (folder == nullptr) {
             fw_show_message(MESSAGE_AS_ERROR, lang_text(LANG_ENTER_DOWNLOADS_FOLDER));
-            fw_free(utf8);
+            fw_free(url);
             return 0;
         }
-        char *url = copy_text(utf8);
-        fw_free(utf8);
         Download *d = new Download();
         d->url = url;
         d->save_to = folder;
-        if (char *name = ControlText(gui, name_item)) {
+        if (char *name = control_text(gui, name_item)) {
             d->file_name = name;
             d->name_given = 1;
         }
-        d->referer = ControlText(gui, referer_item);
-        d->cookie = ControlText(gui, cookie_item);
+        d->referer = control_text(gui, referer_item);
+        d->cookie = control_text(gui, cookie_item);
         d->StartDownload();
         if (!CFG_CLOSE_GUI)
             return 1;
