@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -119,6 +120,9 @@ std::string ArmCpu::Description() {
 }
 
 ArmCpu::ArmCpu() {
+    // The main heap stays mapped for the CPU once a program has touched it: it must never shrink
+    // under it, so the allocator gives no memory back at its top.
+    mallopt(M_TRIM_THRESHOLD, -1);
     Check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &engine_), "start");
     Check(uc_ctl_set_cpu_model(engine_, UC_CPU_ARM_926), "be an ARM926");
     // The stack, above a guard that is mapped neither here nor in the CPU.
