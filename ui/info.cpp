@@ -164,14 +164,8 @@ int Info::onKey(GUI *gui, GUI_MSG *msg) {
     }
     if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER) {
         int focused = fw_dialog_focused_position(gui);
-        if (focused == url_item) {
-            fw_dialog_options_menu(gui, input_options_select_bookmark, gui, 1);
+        if (offer_field_options(gui, focused, url_item, folder_item))
             return -1;
-        }
-        if (focused == folder_item) {
-            fw_dialog_options_menu(gui, input_options_select_folder, gui, 1);
-            return -1;
-        }
         if (open_item != -1 && focused == open_item) {
             if (download->full_name)
                 OpenFile(download->full_name);

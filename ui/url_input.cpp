@@ -85,18 +85,20 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
         close_dialog();
         return 0;
     }
-    if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER) {
-        int focused = fw_dialog_focused_position(gui);
-        if (focused == url_item) {
-            fw_dialog_options_menu(gui, input_options_select_bookmark, gui, 1);
-            return -1;
-        }
-        if (focused == folder_item) {
-            fw_dialog_options_menu(gui, input_options_select_folder, gui, 1);
-            return -1;
-        }
-    }
+    if (msg->gbsmsg->msg == KEY_PRESS && msg->gbsmsg->submess == KEY_ENTER &&
+        offer_field_options(gui, fw_dialog_focused_position(gui), url_item, folder_item))
+        return -1;
     return 0;
+}
+
+int offer_field_options(GUI *gui, int focused, int url_item, int folder_item) {
+    if (focused == url_item)
+        fw_dialog_options_menu(gui, input_options_select_bookmark, gui, 1);
+    else if (focused == folder_item)
+        fw_dialog_options_menu(gui, input_options_select_folder, gui, 1);
+    else
+        return 0;
+    return 1;
 }
 
 void URLInput::gHook(GUI *gui, int cmd) {

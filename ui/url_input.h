@@ -27,5 +27,8 @@ inline constexpr INPUTDIA_ONKEY urlinput_onkey = DialogKeyHook<URLInput, &URLInp
 inline constexpr INPUTDIA_GHOOK urlinput_ghook = DialogEventHook<URLInput, &URLInput::gHook>;
 void input_options_select_bookmark(USR_MENU_ITEM *item);
 void input_options_select_folder(USR_MENU_ITEM *item);
+// Enter on a dialog's URL field opens its options with "Bookmarks", on its folder field with
+// "Select folder"; 1 when the focused control was one of them.
+int offer_field_options(GUI *gui, int focused, int url_item, int folder_item);
 
 } // namespace pelkan
