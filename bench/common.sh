@@ -2,7 +2,9 @@
 # command, and a phone root where Pelkan downloads URLs with its default settings. Sourced; the
 # caller sets `here` (the source tree), `work` (a tmpfs folder) and `port`.
 
-build="$here/build"
+# BENCH_BUILD: a build folder made already (another commit's, to compare in one sitting), used as
+# it stands; otherwise build/ of this tree, brought up to date.
+build=${BENCH_BUILD:-$here/build}
 
 # Installs the Debian packages named when a command of theirs is missing.
 need_packages() {
@@ -21,6 +23,7 @@ need_packages() {
 }
 
 build_phone() {
+  [ -n "${BENCH_BUILD:-}" ] && return 0
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "${JOBS:-4}" --target phonesim Pelkan engine_bench >/dev/null
 }
