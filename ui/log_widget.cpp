@@ -124,8 +124,19 @@ void LogWidget::onRedraw() {
     fw_lock_scheduler();
     bottom = PageEnd(top, page_lines);
     RememberNumbers();
-    int first_number = source->lines.First()->number;
-    int last_number = source->lines.Last()->number;
+    // Where the page stands among the lines held, by their places: the numbers jump where lines
+    // were dropped, and the thumb shows what there is to scroll through.
+    long long top_place = 0;
+    long long bottom_place = 0;
+    long long last_place = 0;
+    for (Log::LogLine *line = source->lines.First();; line = line->next, ++last_place) {
+        if (line == top)
+            top_place = last_place;
+        if (line == bottom)
+            bottom_place = last_place;
+        if (!HasNext(line))
+            break;
+    }
     fw_unlock_scheduler();
 
     int y = canvas.y;
@@ -145,12 +156,12 @@ void LogWidget::onRedraw() {
     }
     fw_draw_line(canvas.x2 - 2, canvas.y + 1, canvas.x2 - 2, canvas.y2 - 1, 0,
                  clLOGWIDGETSCROLLBAR);
-    long long total = static_cast<long long>(last_number) - first_number;
+    long long total = last_place;
     if (total == 0)
         return;
     long long h = canvas.y2 - canvas.y - 2;
-    int thumb_top = canvas.y + static_cast<int>(h * (top->number - first_number) / total) + 2;
-    int thumb_bottom = canvas.y + static_cast<int>(h * (bottom->number - first_number) / total) - 1;
+    int thumb_top = canvas.y + static_cast<int>(h * top_place / total) + 2;
+    int thumb_bottom = canvas.y + static_cast<int>(h * bottom_place / total) - 1;
     fw_draw_rect(canvas.x2 - 3, thumb_top, canvas.x2 - 1, thumb_bottom, 0, nullptr,
                  clLOGWIDGETSCROLLBAR);
 }

@@ -185,6 +185,27 @@ TEST_F(LogWidgetTest, AFullLogShowsWhereLinesWereDroppedAndReusedPagesMoveOn) {
     EXPECT_EQ(Screen(), Rows(LOG_MAX_LINES + 9 - page, LOG_MAX_LINES + 8));
 }
 
+// The thumb stands where the page is among the lines held: the lines dropped are not there to
+// scroll through, so the first line after the kept ones is near the top, not near the end.
+TEST_F(LogWidgetTest, TheThumbCountsTheLinesHeldNotTheLinesDropped) {
+    Download *d = OpenViewerOn(LOG_MAX_LINES);
+    const int page = Page();
+    Print(d, LOG_MAX_LINES, 5 * LOG_MAX_LINES);
+    std::string keys;
+    for (int i = 0; i < LOG_KEPT_LINES / page; ++i)
+        keys += "key 6\n";
+    for (int i = 0; i < LOG_KEPT_LINES % page; ++i)
+        keys += "key down\n";
+    ASSERT_EQ(Command(keys), "");
+    ASSERT_EQ(Screen().front(), "line " + std::to_string(4 * LOG_MAX_LINES + LOG_KEPT_LINES));
+    const RECT canvas = LogWidget::Active->canvas;
+    const long long h = canvas.y2 - canvas.y - 2;
+    const int thumb_top = canvas.y + static_cast<int>(h * LOG_KEPT_LINES / (LOG_MAX_LINES - 1)) + 2;
+    const phone::Pixel white = phone::MakePixel(255, 255, 255);
+    EXPECT_EQ(At(canvas.x2 - 3, thumb_top), white);
+    EXPECT_NE(At(canvas.x2 - 3, canvas.y + static_cast<int>(h * 4 / 5)), white);
+}
+
 TEST_F(LogWidgetTest, ALogDestroyedUnderTheViewerLeavesNoLog) {
     Download *d = OpenViewerOn(5);
     ASSERT_EQ(Screen(), Rows(0, 4));
