@@ -61,8 +61,9 @@ LANG_TEXTS = [
     "The file on the card does not end where the answer starts!",
     "The file's length is not the length announced!",
     "Name can't hold \\ or : or be only dots!", "... %d lines dropped ...",
+    "No length announced: the end of the connection may not be the end of the file!",
 ]
-assert len(LANG_TEXTS) == 91
+assert len(LANG_TEXTS) == 92
 
 
 def lang_file():

@@ -102,6 +102,7 @@ const char *const lang_builtin_texts[LANG_ALL_TEXTS] = {
     "The file's length is not the length announced!",
     "Name can't hold \\ or : or be only dots!",
     "... %d lines dropped ...",
+    "No length announced: the end of the connection may not be the end of the file!",
 };
 
 const char lang_filler_text[] = "Error! Update lang.txt!";

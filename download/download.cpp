@@ -350,6 +350,7 @@ int Download::onHTTPHeaders() {
         // The file on the card is the whole resource: nothing is left to fetch.
         size = answer.range.total;
         downloaded = answer.range.total;
+        length_announced = 1;
         redirects = 0;
         accept_ranges = 1;
         CloseConnection();
@@ -386,6 +387,10 @@ int Download::onHTTPHeaders() {
         if (answer.length_field == HTTP_FIELD_VALID) {
             announced = answer.length;
             size = announced;
+            length_announced = 1;
+        } else if (answer.code < 200 || answer.code == 204 || answer.code == 304) {
+            // No body belongs to these answers: the file they give is empty.
+            size = 0;
             length_announced = 1;
         }
     }
@@ -437,12 +442,23 @@ Download::Verdict Download::JudgeAnswer(const Answer &answer) const {
     if (answer.range_field != HTTP_FIELD_VALID || !range.has_range || range.first != range_asked ||
         (length_field == HTTP_FIELD_VALID && answer.length != range.last - range.first + 1))
         return {ANSWER_RESTART, LANG_RANGE_ELSEWHERE, SOCK_HTTP_CLIENT_ERROR};
-    if (range.has_total && size != 0 && range.total != size)
+    // "bytes=N-" asks for the rest up to the end: without a total, the part's end is the end.
+    unsigned int end = range.has_total ? range.total : range.last + 1;
+    if (size != 0 && end != size)
         return {ANSWER_RESTART, LANG_RANGE_OTHER_SIZE, SOCK_HTTP_CLIENT_ERROR};
     return {ANSWER_REST_OF_FILE, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
 }
 
 int Download::TakeWholeFile() {
+    if (downloaded != 0)
+        log->Print(lang_text(LANG_RANGES_NOT_SUPPORTED), CLR_DOWNLOAD);
+    downloaded = 0;
+    // The part whose rest was asked for is not continued: it goes, whatever name the answer
+    // gives the file.
+    if (range_asked != 0) {
+        unsigned int err = 0;
+        fw_unlink(full_name, &err);
+    }
     if (!name_given) {
         if (char *given = response->DispositionFileName()) {
             char *converted = utf82filename(given);
@@ -458,9 +474,6 @@ int Download::TakeWholeFile() {
     // A whole answer starts the file anew: appending it to bytes already there would corrupt
     // the file. The file is this download's own by now (the one its request was about, the one
     // it wrote before, or a free name), so it goes.
-    if (downloaded != 0)
-        log->Print(lang_text(LANG_RANGES_NOT_SUPPORTED), CLR_DOWNLOAD);
-    downloaded = 0;
     if (get_file_size(full_name) != 0) {
         unsigned int err = 0;
         fw_unlink(full_name, &err);
@@ -564,9 +577,13 @@ void Download::Fail(LANG_TEXT_ID reason, SOCK_ERROR error) {
 }
 
 int Download::IsWhole(LANG_TEXT_ID *fault) {
-    // A chunked body says itself where it ends; without it the length the server announced
-    // for the whole resource does, and without either the end of the connection does. Either
-    // way the file holds exactly what was appended to it where the body started.
+    // A chunked body says itself where it ends, and without it the length the server announced
+    // for the whole resource does; the end of a connection alone may come anywhere. Either way
+    // the file holds exactly what was appended to it where the body started.
+    if (!chunked && !length_announced) {
+        *fault = LANG_NO_LENGTH;
+        return 0;
+    }
     unsigned int held = get_file_size(full_name);
     if ((chunked && !decoder.Finished()) || (length_announced && held < size)) {
         *fault = LANG_BODY_CUT_SHORT;

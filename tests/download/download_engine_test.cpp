@@ -122,8 +122,12 @@ TEST_F(DownloadEngineTest, ResumeAndRestartFollowTheAnswerToRange) {
         {"206 appends the rest", "{}", Pattern(10000).substr(0, 4000), DOWNLOAD_COMPLETED, false},
         {"200 with length restarts", R"({"/a.bin": {"ignore_range": true}})",
          std::string(4000, 'x'), DOWNLOAD_COMPLETED, true},
-        {"200 without length restarts", R"({"/a.bin": {"ignore_range": true, "no_length": true}})",
+        {"200 chunked restarts", R"({"/a.bin": {"ignore_range": true, "chunked": true}})",
          std::string(4000, 'x'), DOWNLOAD_COMPLETED, true},
+        // The end of the connection is all there is to say where the file ends: it may not.
+        {"200 without length restarts, but nothing says the file is whole",
+         R"({"/a.bin": {"ignore_range": true, "no_length": true}})", std::string(4000, 'x'),
+         DOWNLOAD_ERROR, true},
         // "Content-Range: bytes */10000" says the file on the card is the whole resource.
         {"416 for a whole file", "{}", Pattern(10000), DOWNLOAD_COMPLETED, false},
         {"416 for a longer file", "{}", Pattern(10000) + "more", DOWNLOAD_ERROR, false},
@@ -147,6 +151,12 @@ TEST_F(DownloadEngineTest, ResumeAndRestartFollowTheAnswerToRange) {
                 EXPECT_EQ(d->size, 10000u);
             }
             EXPECT_NE(sounds.back().find("complete.wav"), std::string::npos);
+        } else if (c.restarted_log) {
+            EXPECT_NE(sounds.back().find("error.wav"), std::string::npos);
+            EXPECT_EQ(LogLines(d).back(), "No length announced: the end of the connection may "
+                                          "not be the end of the file!");
+            // What came stays for the user to judge.
+            EXPECT_EQ(Downloaded("a.bin"), Pattern(10000));
         } else {
             EXPECT_NE(sounds.back().find("error.wav"), std::string::npos);
             EXPECT_TRUE(Logged(d, "Got response code: 416"));
@@ -450,6 +460,17 @@ TEST_F(DownloadEngineTest, AServerNameThatIsTakenBecomesAFreeOne) {
     EXPECT_EQ(Downloaded("report.pdf"), "mine, not the server's");
     EXPECT_FALSE(HasDownloaded("report(3).pdf"));
     EXPECT_FALSE(HasDownloaded("cd"));
+
+    // A whole answer to a request for the rest, under a name of the server's: the part asked
+    // about goes, and the file is the answer's body.
+    PutPartial("dl", "a part");
+    server().SetRules(R"({"/dl": {"body": "the whole body", "ignore_range": true,)"
+                      R"( "disposition": "attachment; filename=named.bin"}})");
+    Download *renamed = StartDownload(server().Url("/dl"));
+    ASSERT_TRUE(RunUntilEnded(renamed));
+    EXPECT_EQ(renamed->state, DOWNLOAD_COMPLETED);
+    EXPECT_EQ(Downloaded("named.bin"), "the whole body");
+    EXPECT_FALSE(HasDownloaded("dl"));
 
     // The list file keeps the names the downloads took.
     kernel().RunUntilIdle();
