@@ -95,6 +95,20 @@ template <typename T, T *T::*NextLink, T *T::*PrevLink = nullptr> class Chain {
             *link = record;
         }
     }
+    // Links `record` in just after `after`, a record of this chain, or first when `after` is
+    // null: a reader that remembers the last record it placed adds in order without a walk.
+    void InsertAfter(T *after, T *record) {
+        if (after == nullptr) {
+            PushFront(record);
+            return;
+        }
+        if constexpr (kCircular) {
+            LinkBefore(record, after->*NextLink);
+        } else {
+            record->*NextLink = after->*NextLink;
+            after->*NextLink = record;
+        }
+    }
     // Puts `record` before the first record that `compare(record_on_chain, record)` does not call
     // less (a negative result, as stricmp gives), or at the end when there is none; so a record
     // goes before those that compare equal to it.

@@ -343,11 +343,16 @@ char *KeepDamagedQueue(const char *text, int length) {
 
 } // namespace
 
-void DownloadHandler::AddLoaded(char **values) {
+Download *DownloadHandler::AddLoaded(char **values, Download *after) {
     Download *d = new Download();
-    // The file keeps the list's order: each block read goes behind the ones before it.
+    // The file keeps the list's order: each block read goes behind the one read before it, found
+    // without a walk, so that a long list loads in time that grows with its length alone. A new
+    // download is registered first in the list, so taking it off again is one step.
     head.Remove(d);
-    head.PushBack(d);
+    if (after == nullptr)
+        head.PushBack(d);
+    else
+        head.InsertAfter(after, d);
     // The file is the folder's and the name's, or none when they break the rule: then the next
     // start takes the name from the URL again, or fails, and nothing is written.
     d->full_name = download_path(values[KEY_SAVE_TO], values[KEY_FILE_NAME]);
@@ -367,6 +372,7 @@ void DownloadHandler::AddLoaded(char **values) {
     fw_free(values[KEY_DOWNLOADED]);
     for (int k = 0; k < KEY_COUNT; ++k)
         values[k] = nullptr;
+    return d;
 }
 
 void DownloadHandler::LoadQueue() {
@@ -400,6 +406,7 @@ void DownloadHandler::LoadQueue() {
     int blocks = 0, declared = -1;
     bool first_line = true;
     const char *p = text, *end = text + count;
+    Download *last_loaded = nullptr;
     auto finish_block = [&] {
         if (!in_block)
             return;
@@ -412,7 +419,7 @@ void DownloadHandler::LoadQueue() {
             FreeEntry(&entry);
             return;
         }
-        AddLoaded(entry.values);
+        last_loaded = AddLoaded(entry.values, last_loaded);
         entry.problem = nullptr;
     };
     while (p < end) {

@@ -32,9 +32,10 @@ class DownloadHandler final : public DownloadRegistry {
     Chain<Download, &Download::next_registered> head;
 
   private:
-    // A download made from a checked block of the queue file, behind the ones before it; it takes
-    // the block's texts over.
-    void AddLoaded(char **values);
+    // A download made from a checked block of the queue file, behind `after` (the one loaded
+    // before it) or, for the first, behind every download already listed; it takes the block's
+    // texts over and is returned.
+    Download *AddLoaded(char **values, Download *after);
     // Set when a damaged queue file could not be kept beside itself: it is then not replaced.
     int keep_queue_file;
 };

@@ -77,9 +77,10 @@ TYPED_TEST_SUITE(ChainTest, Shapes);
 
 TYPED_TEST(ChainTest, EveryWayOfLinkingKeepsTheOrderItPromises) {
     struct Step {
-        char op; // f front, b back, o in order, r remove, p pop
+        char op; // f front, b back, o in order, r remove, p pop, n next to `behind`
         const char *name;
         const char *after;
+        const char *behind = nullptr; // for n: the record it goes behind, or none (first)
     };
     struct Case {
         const char *title;
@@ -103,6 +104,14 @@ TYPED_TEST(ChainTest, EveryWayOfLinkingKeepsTheOrderItPromises) {
           {'r', "c", ""},
           {'b', "a", "a"}}},
         {"pop", {{'b', "a", "a"}, {'b', "b", "a b"}, {'p', "a", "b"}, {'p', "b", ""}}},
+        // Behind a record the caller holds: the only one, the last, one in the middle, or none.
+        {"next to",
+         {{'n', "a", "a"},
+          {'n', "b", "a b", "a"},
+          {'n', "d", "a b d", "b"},
+          {'n', "c", "a b c d", "b"},
+          {'n', "z", "z a b c d"},
+          {'b', "e", "z a b c d e"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -126,6 +135,9 @@ TYPED_TEST(ChainTest, EveryWayOfLinkingKeepsTheOrderItPromises) {
                 break;
             case 'p':
                 EXPECT_EQ(chain.PopFront(), e);
+                break;
+            case 'n':
+                chain.InsertAfter(step.behind ? this->Get(step.behind) : nullptr, e);
                 break;
             }
             EXPECT_EQ(Names(chain), step.after);
