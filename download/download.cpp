@@ -168,6 +168,14 @@ void Download::Discard() {
     delete this;
 }
 
+void Download::TakeURL(char *text) {
+    char *encoded = URL_reencode_escapes(text ? text : "");
+    fw_free(text);
+    URL_unescape(encoded);
+    fw_free(url);
+    url = encoded;
+}
+
 void Download::StartDownload() {
     if (redirects == 0) {
         fw_free(own_file);
@@ -192,6 +200,7 @@ void Download::StartDownload() {
             } else if (!TakeServerName(name)) {
                 delete request;
                 request = nullptr;
+                fw_free(encoded);
                 Fail(LANG_FILE_EXISTS);
                 return;
             }
@@ -205,10 +214,7 @@ void Download::StartDownload() {
         request->referer = referer ? URL_reencode_escapes(referer) : copy_text(encoded);
         if (cookie)
             request->cookie = copy_text(cookie);
-        // Between starts the URL is kept decoded, as the screens show it.
-        fw_free(url);
-        url = encoded;
-        URL_unescape(url);
+        TakeURL(encoded);
         // A request built anew may name another host: the address of the last one is not its.
         ip = 0;
     }

@@ -17,6 +17,10 @@ class Download : public HttpAbstract {
 
     void StartDownload();
     void StopDownload();
+    // Keeps `text` (taken over) as its URL: decoded, as the screens show it, with every byte
+    // that cannot go on the wire as it is (a control byte typed, handed over or sent) kept as its
+    // escape. Every URL a download holds comes through here, so none holds a control byte.
+    void TakeURL(char *text);
     // Its URL or folder was changed from outside (the info screen): the bytes on the card are
     // those of what it named before. It forgets its sizes, its request and whether ranges are
     // taken, and takes the name that the new URL and folder give, a free one when that file is

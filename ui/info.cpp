@@ -191,8 +191,7 @@ void Info::Apply(char *new_url, char *new_folder) {
         fw_free(new_folder);
     }
     if (url_changed) {
-        fw_free(d->url);
-        d->url = new_url;
+        d->TakeURL(new_url);
     } else {
         fw_free(new_url);
     }

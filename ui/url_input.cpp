@@ -71,7 +71,7 @@ int URLInput::onKey(GUI *gui, GUI_MSG *msg) {
             return 0;
         }
         Download *d = new Download();
-        d->url = url;
+        d->TakeURL(url);
         d->save_to = folder;
         if (char *name = control_text(gui, name_item)) {
             d->file_name = name;

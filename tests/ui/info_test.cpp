@@ -124,8 +124,9 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
         const char *url;
         const char *folder;
         int state_after;
-        bool reset;       // sizes 0 and request released
-        const char *name; // the name the next start writes
+        bool reset;                     // sizes 0 and request released
+        const char *name;               // the name the next start writes
+        const char *kept_url = nullptr; // the URL kept, when it is not the one typed
     } cases[] = {
         // Only the folder of a running download: stopped, afresh, the URL kept.
         {DOWNLOAD_DOWNLOADING, "http://127.0.0.1/x.bin", "4:\\Other\\", DOWNLOAD_STOPPED, true,
@@ -146,6 +147,9 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
         // Another resource of the same name: the file on the card is not its to resume.
         {DOWNLOAD_COMPLETED, "http://127.0.0.1/other/x.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
          DOWNLOAD_STOPPED, true, "x(1).bin"},
+        // Line ends typed into the field are kept as their escapes, as from any other source.
+        {DOWNLOAD_STOPPED, "http://127.0.0.1/z\r\nState=5.bin", "4:\\ZBin\\Pelkan\\Downloads\\",
+         DOWNLOAD_STOPPED, true, "z%0D%0AState=5.bin", "http://127.0.0.1/z%0D%0AState=5.bin"},
     };
     for (const Case &c : cases) {
         Download *d = Add("x.bin", c.state, 1000, 4000);
@@ -158,7 +162,8 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
         });
         kernel().RunUntilIdle();
         EXPECT_EQ(d->state, c.state_after) << c.url << " " << c.folder;
-        EXPECT_STREQ(d->url, c.url);
+        const char *kept_url = c.kept_url ? c.kept_url : c.url;
+        EXPECT_STREQ(d->url, kept_url);
         EXPECT_STREQ(d->save_to, c.folder);
         EXPECT_STREQ(d->file_name, c.name);
         EXPECT_EQ(std::string(d->full_name), std::string(c.folder) + c.name);
@@ -168,7 +173,7 @@ TEST_F(InfoTest, OkChangesOnlyWhatDiffersAndStopsOnlyWhatMustStart) {
         if (c.reset) {
             // The change is in the queue file at once: a restart keeps it.
             std::string queue = ReadHostFile(HostFile(4, "ZBin/Pelkan/List.txt"));
-            EXPECT_THAT(queue, testing::HasSubstr(std::string("URL=") + c.url + "\r\n"));
+            EXPECT_THAT(queue, testing::HasSubstr(std::string("URL=") + kept_url + "\r\n"));
             EXPECT_THAT(queue, testing::HasSubstr(std::string("SaveTo=") + c.folder + "\r\n"));
             EXPECT_THAT(queue, testing::HasSubstr(std::string("FileName=") + c.name + "\r\n"));
             EXPECT_THAT(queue, testing::HasSubstr("State=6\r\n"));
