@@ -38,6 +38,19 @@ TEST_F(ArmLoaderTest, MainRunsOnTheCpuWithTheImagesRelocationsApplied) {
     EXPECT_TRUE(kernel().faults().empty());
 }
 
+// Code the toolchain builds for Thumb state: main reached through the linker's veneer, services
+// called from Thumb code through the ARM entries, and the firmware calling a Thumb allocator back
+// from inside a service, each crossing back to the state it came from.
+TEST_F(ArmLoaderTest, ThumbCodeCallsServicesAndIsCalledBackAcrossStates) {
+    std::string error;
+    auto entry = Load("planted_thumb.elf", error);
+    ASSERT_NE(entry, nullptr) << error;
+    // 40 through a relocated pointer, 2 written into a block from fw_malloc, 1 when the control
+    // queue's memory came from the program's own allocator.
+    EXPECT_EQ(phone::CallProgram(entry), 43);
+    EXPECT_TRUE(kernel().faults().empty());
+}
+
 TEST_F(ArmLoaderTest, WhatTheFirmwaresLoaderCannotTakeIsRefusedWithItsReason) {
     struct Case {
         const char *image;
