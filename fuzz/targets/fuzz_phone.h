@@ -4,27 +4,14 @@
 
 #include "common/config.h"
 #include "common/log.h"
-#include "phone/net/scripted_network.h"
-#include "phone/phone.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include "fuzz/targets/fuzz_root.h"
 
 namespace fuzzing {
 
 inline phone::Phone &FuzzPhone() {
     static phone::Phone *made = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "fuzz-phone-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        phone::PhoneOptions options;
-        options.root = pattern;
-        options.clock = phone::ClockKind::Virtual;
-        options.net = phone::NetKind::Scripted;
         pelkan::config_block = pelkan::default_config_block;
-        return new phone::Phone(options);
+        return NewFuzzPhone("fuzz-phone");
     }();
     return *made;
 }

@@ -3,16 +3,13 @@
 // holds then, every text ends within its field and the pictures' paths made from the folder stay
 // within it.
 #include "fuzz/targets/fuzz_check.h"
-#include "phone/net/scripted_network.h"
-#include "phone/phone.h"
+#include "fuzz/targets/fuzz_root.h"
 #include "platform/platform.h"
 #include "weather/config.h"
 #include "weather/forecast.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -22,15 +19,7 @@ const char kConfig[] = "4:\\ZBin\\etc\\weath.bcfg";
 // A phone of the target's own: the weather program shares no code with Pelkan, nor its phone.
 void MakePhone() {
     static phone::Phone *made = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "fuzz-weather-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        phone::PhoneOptions options;
-        options.root = pattern;
-        options.clock = phone::ClockKind::Virtual;
-        options.net = phone::NetKind::Scripted;
-        auto *phone = new phone::Phone(options);
+        phone::Phone *phone = fuzzing::NewFuzzPhone("fuzz-weather");
         unsigned int err = 0;
         fw_mkdir("4:\\ZBin\\", &err);
         fw_mkdir("4:\\ZBin\\etc\\", &err);
