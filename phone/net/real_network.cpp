@@ -247,10 +247,18 @@ void RealNetwork::AfterRead(Connection &connection) {
     }
 }
 
+void RealNetwork::Inbox::Resize(size_t size, size_t begin, size_t end) {
+    // new char[] leaves the room as it is: the host's reads write it before anyone reads it.
+    std::unique_ptr<char[]> bytes(new char[size]);
+    if (end > begin)
+        std::memcpy(bytes.get(), bytes_.get() + begin, end - begin);
+    bytes_ = std::move(bytes);
+    size_ = size;
+}
+
 void RealNetwork::ReleaseInbox(Connection &connection) {
     inbox_bytes_ -= connection.inbox.size();
-    connection.inbox.clear();
-    connection.inbox.shrink_to_fit();
+    connection.inbox.Release();
     connection.inbox_begin = connection.inbox_end = 0;
 }
 
@@ -259,7 +267,11 @@ bool RealNetwork::FillInbox(Connection &connection) {
         connection.inbox_capacity = kInboxSize;
     if (connection.inbox.size() < connection.inbox_capacity) {
         inbox_bytes_ += connection.inbox_capacity - connection.inbox.size();
-        connection.inbox.resize(connection.inbox_capacity);
+        size_t waiting = connection.Waiting();
+        connection.inbox.Resize(connection.inbox_capacity, connection.inbox_begin,
+                                connection.inbox_end);
+        connection.inbox_begin = 0;
+        connection.inbox_end = waiting;
     }
     if (connection.Waiting() == 0)
         connection.inbox_begin = connection.inbox_end = 0;

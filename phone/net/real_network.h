@@ -5,6 +5,7 @@
 #include "phone/net/network.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +45,23 @@ class RealNetwork final : public Network, public EventSource {
         RealNetwork *owner;
         int handle;
     };
+    // A buffer whose bytes are only ever those the host socket wrote into it: made larger without
+    // clearing the new room, and keeping only the bytes not read yet.
+    class Inbox {
+      public:
+        char *data() { return bytes_.get(); }
+        size_t size() const { return size_; }
+        // Keeps bytes [begin, end) at the start of a buffer of `size` bytes (at least end - begin).
+        void Resize(size_t size, size_t begin, size_t end);
+        void Release() {
+            bytes_.reset();
+            size_ = 0;
+        }
+
+      private:
+        std::unique_ptr<char[]> bytes_;
+        size_t size_ = 0;
+    };
     struct Connection {
         int handle;
         int fd = -1;
@@ -59,7 +77,7 @@ class RealNetwork final : public Network, public EventSource {
         TimerRecord timer{};
         // Bytes read from the host socket ahead of the program, in large reads: a program reads a
         // few kilobytes per event, the host is asked once per many of them.
-        std::vector<char> inbox;
+        Inbox inbox;
         size_t inbox_capacity = 0; // what the next fill may read; grows while the host keeps up
         size_t inbox_begin = 0;
         size_t inbox_end = 0;
