@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,12 @@ struct TextRenderer::Fonts {
     FT_Face faces[2] = {nullptr, nullptr};
     bool loaded = false;
     std::unordered_map<uint64_t, Glyph> glyphs;
+    // A face's line metrics at a size, in pixels, asked of the font once (ascent -1: not yet).
+    struct LineMetrics {
+        int ascent = -1;
+        int height = 0;
+    };
+    std::array<std::array<LineMetrics, kLargestPixelSize + 1>, 2> metrics{};
 
     ~Fonts() {
         for (FT_Face face : faces)
@@ -66,6 +73,22 @@ struct TextRenderer::Fonts {
         FT_Face face = faces[weight == FontWeight::Bold ? 1 : 0];
         return face ? face : faces[0];
     }
+
+    int Index(FT_Face face) const { return face == faces[1] ? 1 : 0; }
+
+    // Null without a font or for a size out of range.
+    const LineMetrics *Metrics(FontWeight weight, int pixel_size) {
+        FT_Face face = Face(weight);
+        if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
+            return nullptr;
+        LineMetrics &line = metrics[Index(face)][pixel_size];
+        if (line.ascent < 0) {
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
+            line.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+            line.height = static_cast<int>((face->size->metrics.height + 63) >> 6);
+        }
+        return &line;
+    }
 };
 
 TextRenderer::TextRenderer() : fonts_(std::make_unique<Fonts>()) {}
@@ -76,19 +99,13 @@ bool TextRenderer::available(FontWeight weight) {
 }
 
 int TextRenderer::Ascent(int pixel_size, FontWeight weight) {
-    FT_Face face = fonts_->Face(weight);
-    if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
-        return 0;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
-    return static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    const Fonts::LineMetrics *line = fonts_->Metrics(weight, pixel_size);
+    return line ? line->ascent : 0;
 }
 
 int TextRenderer::LineHeight(int pixel_size, FontWeight weight) {
-    FT_Face face = fonts_->Face(weight);
-    if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
-        return 0;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
-    return static_cast<int>((face->size->metrics.height + 63) >> 6);
+    const Fonts::LineMetrics *line = fonts_->Metrics(weight, pixel_size);
+    return line ? line->height : 0;
 }
 
 const TextRenderer::Glyph *TextRenderer::Shape(FontWeight weight, int pixel_size, char16_t c) {
@@ -96,7 +113,7 @@ const TextRenderer::Glyph *TextRenderer::Shape(FontWeight weight, int pixel_size
     if (!face || pixel_size <= 0 || pixel_size > kLargestPixelSize)
         return nullptr;
     // The face actually used decides the key: a missing bold face falls back to the regular one.
-    uint64_t key = (static_cast<uint64_t>(face == fonts_->faces[1]) << 40) |
+    uint64_t key = (static_cast<uint64_t>(fonts_->Index(face)) << 40) |
                    (static_cast<uint64_t>(pixel_size) << 16) | c;
     auto found = fonts_->glyphs.find(key);
     if (found != fonts_->glyphs.end())
@@ -104,6 +121,8 @@ const TextRenderer::Glyph *TextRenderer::Shape(FontWeight weight, int pixel_size
     if (fonts_->glyphs.size() >= kMostGlyphs)
         fonts_->glyphs.clear();
     Glyph &glyph = fonts_->glyphs[key];
+    // Set again before every shape, so that each is rendered from the state the font's set-up
+    // program leaves, whatever was rendered before it.
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
     if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
         return &glyph;

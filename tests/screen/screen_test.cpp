@@ -478,6 +478,43 @@ TEST(TextRendererTest, EachSizeAndWeightDrawsItsOwnShapeAndTheInkHoldsEveryPixel
         EXPECT_EQ(draw(styles[i]).pixels(), first[i].pixels()) << i;
 }
 
+TEST(TextRendererTest, TheLineMetricsOfASizeAreTheFontsWhateverWasAskedOrDrawnBefore) {
+    if (!phone::TextRenderer().available())
+        GTEST_SKIP() << "no font on this machine";
+    struct Style {
+        int size;
+        phone::FontWeight weight;
+    };
+    const Style styles[] = {{8, phone::FontWeight::Regular},  {14, phone::FontWeight::Regular},
+                            {14, phone::FontWeight::Bold},    {20, phone::FontWeight::Bold},
+                            {33, phone::FontWeight::Regular}, {256, phone::FontWeight::Regular}};
+    // What a renderer that has done nothing else says.
+    std::vector<std::pair<int, int>> alone;
+    for (const Style &style : styles) {
+        phone::TextRenderer fresh;
+        alone.emplace_back(fresh.Ascent(style.size, style.weight),
+                           fresh.LineHeight(style.size, style.weight));
+    }
+    EXPECT_LT(alone[1].second, alone[3].second);
+    EXPECT_LT(alone[3].first, alone[4].first);
+    // One renderer asked in another order, asked of and drawing at other sizes in between, and
+    // asked again.
+    phone::TextRenderer renderer;
+    Bitmap scratch(64, 64);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = std::size(styles); i-- > 0;) {
+            renderer.Draw(scratch, 0, 40, u"Wg", styles[i].size + 3, MakePixel(0, 0, 0));
+            renderer.LineHeight(styles[i].size - 1, styles[i].weight);
+            renderer.Ascent(styles[i].size + 1, styles[i].weight);
+            EXPECT_EQ(renderer.LineHeight(styles[i].size, styles[i].weight), alone[i].second)
+                << styles[i].size;
+            EXPECT_EQ(renderer.Ascent(styles[i].size, styles[i].weight), alone[i].first)
+                << styles[i].size;
+        }
+    EXPECT_EQ(renderer.Ascent(0), 0);
+    EXPECT_EQ(renderer.LineHeight(257), 0);
+}
+
 // A text that does not fit ends in an ellipsis, cut between words where a word before the cut
 // fits with it; only a first word too wide by itself is cut inside.
 TEST(FirmwareTextTest, TextsThatDoNotFitEndInAnEllipsisBetweenWords) {
