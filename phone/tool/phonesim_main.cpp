@@ -3,6 +3,7 @@
 #include "phone/tool/prompt.h"
 #include "phone/tool/script.h"
 #include "phone/window/phone_window.h"
+#include "phone/window/sdl_library.h"
 #include "phone/window/sdl_sound.h"
 #include "phone/window/window_link.h"
 
@@ -244,6 +245,6 @@ int main(int argc, char **argv) {
     phone_thread.join();
     loudspeaker.reset();
     window.reset();
-    SDL_Quit();
+    phone::Sdl().Quit();
     return status;
 }

@@ -1,4 +1,5 @@
 #include "phone/window/phone_window.h"
+#include "phone/window/sdl_library.h"
 
 #include "phone/text/charset.h"
 #include "platform/gui.h"
@@ -63,32 +64,34 @@ int PhoneKeyFor(const SDL_Keysym &key) {
 } // namespace
 
 std::unique_ptr<PhoneWindow> PhoneWindow::Open(int width, int height, int scale, std::string &why) {
-    // phonesim answers interrupts itself, and a phone on the desk keeps no screensaver away.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The picture goes to the window as it is, through the windowing system's own framebuffer:
-    // no OpenGL (and none of its threads) for a few hundred thousand pixels a change.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("SDL_VIDEODRIVER") == nullptr) {
         why = "no display (DISPLAY is not set)";
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no display (") + SDL_GetError() + ")";
+    if (OpenSdl(why) == nullptr)
+        return nullptr;
+    // phonesim answers interrupts itself, and a phone on the desk keeps no screensaver away.
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The picture goes to the window as it is, through the windowing system's own framebuffer:
+    // no OpenGL (and none of its threads) for a few hundred thousand pixels a change.
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("no display (") + Sdl().GetError() + ")";
         return nullptr;
     }
     std::unique_ptr<PhoneWindow> window(new PhoneWindow(width, height, scale));
-    window->window_ = SDL_CreateWindow("phonesim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       window->width_, window->height_, SDL_WINDOW_SHOWN);
-    window->cue_event_ = SDL_RegisterEvents(1);
+    window->window_ = Sdl().CreateWindow("phonesim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         window->width_, window->height_, SDL_WINDOW_SHOWN);
+    window->cue_event_ = Sdl().RegisterEvents(1);
     if (window->window_ == nullptr || window->cue_event_ == static_cast<Uint32>(-1)) {
-        why = std::string("cannot open a window (") + SDL_GetError() + ")";
+        why = std::string("cannot open a window (") + Sdl().GetError() + ")";
         return nullptr;
     }
     // Keys are the phone's keys; what else the keyboard types (letters, signs) is text for the
     // focused field, as `type` types it.
-    SDL_StartTextInput();
+    Sdl().StartTextInput();
     window->DrawKeypad();
     window->Present();
     return window;
@@ -104,8 +107,8 @@ PhoneWindow::PhoneWindow(int width, int height, int scale)
 
 PhoneWindow::~PhoneWindow() {
     if (window_)
-        SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().DestroyWindow(window_);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void PhoneWindow::Attach(WindowLink &link) {
@@ -113,7 +116,7 @@ void PhoneWindow::Attach(WindowLink &link) {
     link.SetNotice([type] {
         SDL_Event cue{};
         cue.type = type;
-        SDL_PushEvent(&cue);
+        Sdl().PushEvent(&cue);
     });
 }
 
@@ -123,11 +126,11 @@ void PhoneWindow::Run(WindowLink &link) {
     while (!link.phone_stopped()) {
         SDL_Event event;
         int wait = MillisecondsToNextLongPress();
-        int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
+        int got = wait < 0 ? Sdl().WaitEvent(&event) : Sdl().WaitEventTimeout(&event, wait);
         if (got)
             Handle(event, link);
         else if (wait < 0)
-            SDL_Delay(10); // an error of the event queue: do not spin on it
+            Sdl().Delay(10); // an error of the event queue: do not spin on it
         SendLongPresses(link);
     }
 }
@@ -204,7 +207,7 @@ void PhoneWindow::Handle(const SDL_Event &event, WindowLink &link) {
     // Closed (the window's close button, or the last window of the program going).
     if (!closing_) {
         closing_ = true;
-        SDL_HideWindow(window_);
+        Sdl().HideWindow(window_);
         link.RequestStop();
     }
 }
@@ -213,7 +216,7 @@ void PhoneWindow::Press(int code, WindowLink &link) {
     Held &held = held_[code];
     if (held.holders++ > 0)
         return;
-    held.since = SDL_GetTicks64();
+    held.since = Sdl().GetTicks64();
     held.long_sent = false;
     link.SendKey(code, KEY_PRESS);
     DrawKeypad();
@@ -231,7 +234,7 @@ void PhoneWindow::Release(int code, WindowLink &link) {
 }
 
 int PhoneWindow::MillisecondsToNextLongPress() const {
-    Uint64 now = SDL_GetTicks64();
+    Uint64 now = Sdl().GetTicks64();
     int soonest = -1;
     for (const auto &[code, held] : held_) {
         if (held.long_sent)
@@ -245,7 +248,7 @@ int PhoneWindow::MillisecondsToNextLongPress() const {
 }
 
 void PhoneWindow::SendLongPresses(WindowLink &link) {
-    Uint64 now = SDL_GetTicks64();
+    Uint64 now = Sdl().GetTicks64();
     for (auto &[code, held] : held_) {
         if (!held.long_sent && now >= held.since + kLongPressMilliseconds) {
             held.long_sent = true;
@@ -283,18 +286,18 @@ void PhoneWindow::DrawKeypad() {
 }
 
 void PhoneWindow::Present() {
-    SDL_Surface *target = SDL_GetWindowSurface(window_);
+    SDL_Surface *target = Sdl().GetWindowSurface(window_);
     if (target == nullptr)
         return;
-    SDL_Surface *source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface *source = Sdl().CreateRGBSurfaceWithFormatFrom(
         picture_.Row(0), width_, height_, 32, width_ * static_cast<int>(sizeof(Pixel)),
         SDL_PIXELFORMAT_ARGB8888);
     if (source == nullptr)
         return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
+    Sdl().SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    Sdl().UpperBlit(source, nullptr, target, nullptr);
+    Sdl().FreeSurface(source);
+    Sdl().UpdateWindowSurface(window_);
 }
 
 } // namespace phone

@@ -1,4 +1,5 @@
 #include "phone/window/sdl_sound.h"
+#include "phone/window/sdl_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,9 +44,11 @@ class StandardErrorHeld {
 } // namespace
 
 std::unique_ptr<SdlSound> SdlSound::Open(std::string &why) {
+    if (OpenSdl(why) == nullptr)
+        return nullptr;
     StandardErrorHeld quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = SDL_GetError();
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = Sdl().GetError();
         return nullptr;
     }
     std::unique_ptr<SdlSound> sound(new SdlSound());
@@ -57,10 +60,10 @@ std::unique_ptr<SdlSound> SdlSound::Open(std::string &why) {
     wanted.callback = Callback;
     wanted.userdata = sound.get();
     // No changes allowed: SDL converts to what the hardware takes, so the mix stays this simple.
-    sound->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &sound->spec_, 0);
+    sound->device_ = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &sound->spec_, 0);
     if (sound->device_ == 0) {
-        why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        why = Sdl().GetError();
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     sound->sums_.resize(static_cast<size_t>(sound->spec_.samples) * sound->spec_.channels);
@@ -69,21 +72,21 @@ std::unique_ptr<SdlSound> SdlSound::Open(std::string &why) {
 
 SdlSound::~SdlSound() {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().CloseAudioDevice(device_);
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
 void SdlSound::Start() {
-    SDL_PauseAudioDevice(device_, 0);
+    Sdl().PauseAudioDevice(device_, 0);
 }
 
 void SdlSound::Play(const Sound &sound, int volume) {
     if (volume <= 0 || sound.samples.empty())
         return;
     SDL_AudioStream *stream =
-        SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), sound.sample_rate,
-                           AUDIO_S16SYS, spec_.channels, spec_.freq);
+        Sdl().NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), sound.sample_rate,
+                             AUDIO_S16SYS, spec_.channels, spec_.freq);
     if (stream == nullptr)
         return;
     // The resampler keeps back its last stretch even when flushed: silence after the sound
@@ -95,30 +98,30 @@ void SdlSound::Play(const Sound &sound, int volume) {
                      static_cast<size_t>(sound.channels);
     std::vector<int16_t> silence(padding, 0);
     Voice voice;
-    if (SDL_AudioStreamPut(stream, sound.samples.data(),
-                           static_cast<int>(sound.samples.size() * sizeof(int16_t))) == 0 &&
-        SDL_AudioStreamPut(stream, silence.data(),
-                           static_cast<int>(silence.size() * sizeof(int16_t))) == 0 &&
-        SDL_AudioStreamFlush(stream) == 0) {
-        voice.samples.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) /
+    if (Sdl().AudioStreamPut(stream, sound.samples.data(),
+                             static_cast<int>(sound.samples.size() * sizeof(int16_t))) == 0 &&
+        Sdl().AudioStreamPut(stream, silence.data(),
+                             static_cast<int>(silence.size() * sizeof(int16_t))) == 0 &&
+        Sdl().AudioStreamFlush(stream) == 0) {
+        voice.samples.resize(static_cast<size_t>(Sdl().AudioStreamAvailable(stream)) /
                              sizeof(int16_t));
-        int got = SDL_AudioStreamGet(stream, voice.samples.data(),
-                                     static_cast<int>(voice.samples.size() * sizeof(int16_t)));
+        int got = Sdl().AudioStreamGet(stream, voice.samples.data(),
+                                       static_cast<int>(voice.samples.size() * sizeof(int16_t)));
         size_t length = (frames * static_cast<size_t>(spec_.freq) +
                          static_cast<size_t>(sound.sample_rate) - 1) /
                         static_cast<size_t>(sound.sample_rate) * spec_.channels;
         voice.samples.resize(
             std::min(length, static_cast<size_t>(std::max(got, 0)) / sizeof(int16_t)));
     }
-    SDL_FreeAudioStream(stream);
+    Sdl().FreeAudioStream(stream);
     int level = std::min(volume, kLoudest);
     for (int16_t &sample : voice.samples)
         sample = static_cast<int16_t>(sample * level / kLoudest);
     if (voice.samples.empty())
         return;
-    SDL_LockAudioDevice(device_);
+    Sdl().LockAudioDevice(device_);
     voices_.push_back(std::move(voice));
-    SDL_UnlockAudioDevice(device_);
+    Sdl().UnlockAudioDevice(device_);
 }
 
 void SdlSound::Callback(void *self, uint8_t *stream, int length) {
@@ -127,15 +130,15 @@ void SdlSound::Callback(void *self, uint8_t *stream, int length) {
 }
 
 void SdlSound::Mix(uint8_t *stream, int length) {
-    SDL_LockAudioDevice(device_);
+    Sdl().LockAudioDevice(device_);
     MixLocked(stream, length);
-    SDL_UnlockAudioDevice(device_);
+    Sdl().UnlockAudioDevice(device_);
 }
 
 int SdlSound::voices() {
-    SDL_LockAudioDevice(device_);
+    Sdl().LockAudioDevice(device_);
     int count = static_cast<int>(voices_.size());
-    SDL_UnlockAudioDevice(device_);
+    Sdl().UnlockAudioDevice(device_);
     return count;
 }
 

@@ -93,6 +93,21 @@ class Window(PhoneCase):
                          % (name, len(differences), differences[:5]))
         return picture
 
+    def test_sdl2_and_what_it_brings_are_loaded_only_for_a_window(self):
+        def mapped(terminal):
+            with open("/proc/%d/maps" % terminal.process.pid) as f:
+                return {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+        for arguments, windowed in (((), True), (("--headless",), False)):
+            terminal = self.start(*arguments)
+            terminal.expect(r"phone> ")
+            libraries = mapped(terminal)
+            terminal.command("screen")
+            for name in ("libSDL2", "libX11"):
+                loaded = [library for library in libraries if library.startswith(name)]
+                self.assertEqual(bool(loaded), windowed, "%s, %s: %s" % (arguments, name, loaded))
+            terminal.type("quit\n")
+            self.assertEqual(terminal.wait(timeout=30), 0, terminal.output[-3000:])
+
     def test_keys_and_clicks_reach_the_phone_and_the_window_shows_its_screen(self):
         terminal = self.start()
         terminal.expect(r"phone> ")
