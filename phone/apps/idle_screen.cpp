@@ -197,17 +197,22 @@ void IdleScreen::Paint(Bitmap &canvas, const DateTime &now) {
     const float glow_x = width / 2.0f, glow_y = height * 0.36f, glow_radius = width * 0.55f;
     for (int y = 0; y < height; ++y) {
         float share = height > 1 ? static_cast<float>(y) / static_cast<float>(height - 1) : 0;
+        const int red = Mix(RedOf(kWallpaperTop), RedOf(kWallpaperBottom), share);
+        const int green = Mix(GreenOf(kWallpaperTop), GreenOf(kWallpaperBottom), share);
+        const int blue = Mix(BlueOf(kWallpaperTop), BlueOf(kWallpaperBottom), share);
+        const float above = y - glow_y;
+        // No pixel of a row a radius or more above or below the glow's centre is within it.
+        const bool lit = std::fabs(above) < glow_radius;
         Pixel *row = canvas.Row(y);
         for (int x = 0; x < width; ++x) {
-            float distance = std::hypot(x - glow_x, y - glow_y) / glow_radius;
-            float light = distance < 1 ? (1 - distance) * (1 - distance) * 34 : 0;
-            row[x] = MakePixel(
-                std::min(255, Mix(RedOf(kWallpaperTop), RedOf(kWallpaperBottom), share) +
-                                  static_cast<int>(light * 0.7f)),
-                std::min(255, Mix(GreenOf(kWallpaperTop), GreenOf(kWallpaperBottom), share) +
-                                  static_cast<int>(light)),
-                std::min(255, Mix(BlueOf(kWallpaperTop), BlueOf(kWallpaperBottom), share) +
-                                  static_cast<int>(light * 1.1f)));
+            float light = 0;
+            if (lit) {
+                float distance = std::hypot(x - glow_x, above) / glow_radius;
+                light = distance < 1 ? (1 - distance) * (1 - distance) * 34 : 0;
+            }
+            row[x] = MakePixel(std::min(255, red + static_cast<int>(light * 0.7f)),
+                               std::min(255, green + static_cast<int>(light)),
+                               std::min(255, blue + static_cast<int>(light * 1.1f)));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "phone/screen/text_renderer.h"
 #include "phone/tool_messages.h"
 #include "platform/platform.h"
+#include "tests/support/golden.h"
 #include "tests/support/phone_fixture.h"
 #include "tests/support/probe_gui.h"
 #include "tests/support/test_process.h"
@@ -431,6 +432,9 @@ TEST_F(ScreenTest, IdleScreenShowsThePhoneTime) {
     phone().state().SetTime(start, phone().clock().Now());
     RunSeconds(3);
     EXPECT_TRUE(DumpHas("clock 12:30 06.05.2024"));
+    // The wallpaper's gradient and glow, the status bar, the clock and the date, as people see
+    // them.
+    EXPECT_TRUE(testing_support::MatchesGolden(phone().screen().framebuffer(), "idle_screen"));
 }
 
 // Shapes are kept per character, size and weight: a mix-up would draw one for another, and a
