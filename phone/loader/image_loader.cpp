@@ -85,7 +85,11 @@ ImageLoader::Entry ImageLoader::Load(const std::string &phone_path, std::string 
         error = "no program image at " + phone_path;
         return nullptr;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In large reads: a byte at a time through the stream's iterators took milliseconds.
+    std::vector<char> bytes;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
     if (ForArmCpu(bytes))
         return LoadArm(phone_path, bytes, error);
     // A private copy per start: the dynamic loader shares an object opened twice by one name, so
