@@ -41,7 +41,7 @@ bool FileViewer::LayOut(Layout &layout) {
         // Centred when it fits, else from the area's top left corner, cut at its edges.
         int x = std::max(0, (area.width() - picture_->width()) / 2);
         int y = area.top + std::max(0, (area.height() - picture_->height()) / 2);
-        layout.Add(layout::Picture{path_, x, y, picture_});
+        layout.Add(layout::Picture{std::make_shared<const std::string>(path_), x, y, picture_});
     } else {
         layout.Add(layout::Fill{area, look::kPaper});
         std::vector<std::u16string> lines;

@@ -298,7 +298,7 @@ void Describe(const layout::Picture &e, std::vector<DumpLine> &lines) {
         line += "unreadable";
     }
     line += " ";
-    line += CharsetToUtf8(e.path);
+    line += CharsetToUtf8(*e.path);
     lines.push_back(DumpLine{DumpPart::Body, std::move(line)});
 }
 
@@ -410,7 +410,7 @@ std::vector<DumpLine> Layout::DumpLines() const {
     std::vector<bool> listed(elements_.size(), true);
     for (size_t i = elements_.size(); i-- > 0;)
         if (const auto *picture = std::get_if<layout::Picture>(&elements_[i]))
-            listed[i] = later_pictures.emplace(picture->path, picture->x, picture->y).second;
+            listed[i] = later_pictures.emplace(*picture->path, picture->x, picture->y).second;
     std::vector<DumpLine> lines;
     for (size_t i = 0; i < elements_.size(); ++i)
         if (listed[i])

@@ -145,12 +145,17 @@ struct Pixels {
 
 // ---- what programs draw (see the drawing services)
 
+// The path is shared with the screen's answer for it (see Screen::LookUpPicture): a program
+// drawing its icon after every message copies no text.
 struct Picture {
-    std::string path; // 8-bit phone path
+    std::shared_ptr<const std::string> path; // 8-bit phone path, never null
     int x;
     int y;
     std::shared_ptr<const Bitmap> picture; // null: it could not be read
-    bool operator==(const Picture &) const = default;
+    bool operator==(const Picture &other) const {
+        return x == other.x && y == other.y && picture == other.picture &&
+               (path == other.path || *path == *other.path);
+    }
 };
 
 // A canvas's background put back over the area (already inside the screen).

@@ -27,13 +27,11 @@ uint64_t Screen::changes() const {
 }
 
 Canvas *Screen::FindCanvas(const void *pointer) const {
-    for (Canvas *canvas : canvases_)
-        if (canvas == pointer)
-            return canvas;
-    return nullptr;
+    auto found = canvases_.find(pointer);
+    return found == canvases_.end() ? nullptr : *found;
 }
 
-std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::string &error) {
+const Screen::PictureAnswer &Screen::LookUpPicture(std::string_view phone_path) {
     // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
     uint64_t generation = files_.LookupGeneration();
     if (generation != answers_generation_) {
@@ -45,23 +43,30 @@ std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::
         auto kept = answers_.find(phone_path);
         last_answer_ = kept == answers_.end() ? nullptr : &*kept;
     }
-    if (last_answer_ != nullptr) {
-        error = last_answer_->second.error;
-        return last_answer_->second.picture;
-    }
-    std::string host = files_.HostPath(std::string(phone_path));
-    std::shared_ptr<const Bitmap> picture;
+    if (last_answer_ != nullptr)
+        return last_answer_->second;
+    std::string path(phone_path);
+    std::string host = files_.HostPath(path);
+    PictureAnswer answer{std::make_shared<const std::string>(path), nullptr, ""};
     if (host.empty())
-        error = "no such file";
+        answer.error = "no such file";
     else
-        picture = pictures_.Get(host, error);
+        answer.picture = pictures_.Get(host, answer.error);
     // A file the phone is writing changes with every write: it is looked at every time.
-    if (!host.empty() && files_.OpenForWriting(host))
-        return picture;
+    if (!host.empty() && files_.OpenForWriting(host)) {
+        unkept_ = std::move(answer);
+        return unkept_;
+    }
     if (answers_.size() >= kMostAnswers)
         ForgetAnswers();
-    last_answer_ = &*answers_.emplace(std::string(phone_path), Answer{picture, error}).first;
-    return picture;
+    last_answer_ = &*answers_.emplace(std::move(path), std::move(answer)).first;
+    return last_answer_->second;
+}
+
+std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::string &error) {
+    const PictureAnswer &answer = LookUpPicture(phone_path);
+    error = answer.error;
+    return answer.picture;
 }
 
 void Screen::ForgetAnswers() {

@@ -71,10 +71,19 @@ class Screen {
     void RemoveCanvas(Canvas *canvas) { canvases_.erase(canvas); }
     Canvas *FindCanvas(const void *pointer) const;
 
-    // The picture at a phone path, decoded (cached); null with the reason. A painter asks for
-    // its icon's width, height and pixels after every message: the answer for a path is kept
-    // while the file system's lookups hold (see FileSystem::LookupGeneration), so that asking
-    // again costs the host nothing while the phone is busy and the file stands still.
+    // What a phone path shows: the path as asked, the picture decoded (cached), or null with the
+    // reason. The path is shared, so that whoever keeps the answer (a layout drawing the picture)
+    // copies no text.
+    struct PictureAnswer {
+        std::shared_ptr<const std::string> path;
+        std::shared_ptr<const Bitmap> picture;
+        std::string error;
+    };
+    // A painter asks for its icon's width, height and pixels after every message: the answer for
+    // a path is kept while the file system's lookups hold (see FileSystem::LookupGeneration), so
+    // that asking again costs the host nothing while the phone is busy and the file stands
+    // still. The answer stays as it is until the next call.
+    const PictureAnswer &LookUpPicture(std::string_view phone_path);
     std::shared_ptr<const Bitmap> Picture(std::string_view phone_path, std::string &error);
 
     // Writes the screen to a PNG file at a host path.
@@ -84,10 +93,6 @@ class Screen {
     // Only the display draws the framebuffer, from the layouts it shows.
     friend class Display;
 
-    struct Answer {
-        std::shared_ptr<const Bitmap> picture;
-        std::string error;
-    };
     // Paths are looked up as the program passed them, without a copy.
     struct PathHash {
         using is_transparent = void;
@@ -102,15 +107,17 @@ class Screen {
     uint64_t changes_ = 0;
     PictureCache pictures_;
     // Answers by phone path, good while the file system's generation is this one.
-    std::unordered_map<std::string, Answer, PathHash, std::equal_to<>> answers_;
+    std::unordered_map<std::string, PictureAnswer, PathHash, std::equal_to<>> answers_;
     // The one of them given last, or null: what is asked next is mostly the same.
-    const std::pair<const std::string, Answer> *last_answer_ = nullptr;
+    const std::pair<const std::string, PictureAnswer> *last_answer_ = nullptr;
+    // The answer for a file the phone is writing, which is not kept.
+    PictureAnswer unkept_;
     void ForgetAnswers();
     uint64_t answers_generation_ = 0;
     InlinePictures inline_pictures_;
     TextRenderer text_;
     FirmwareText firmware_text_;
-    std::set<Canvas *> canvases_;
+    std::set<Canvas *, std::less<>> canvases_;
 };
 
 } // namespace phone

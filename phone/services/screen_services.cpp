@@ -25,16 +25,14 @@ extern "C" {
 int fw_image_width(const char *path) {
     if (path == nullptr)
         return 0;
-    std::string error;
-    auto picture = CurrentPhone().screen().Picture(path, error);
+    const auto &picture = CurrentPhone().screen().LookUpPicture(path).picture;
     return picture ? picture->width() : 0;
 }
 
 int fw_image_height(const char *path) {
     if (path == nullptr)
         return 0;
-    std::string error;
-    auto picture = CurrentPhone().screen().Picture(path, error);
+    const auto &picture = CurrentPhone().screen().LookUpPicture(path).picture;
     return picture ? picture->height() : 0;
 }
 
@@ -59,9 +57,9 @@ void fw_draw_image(int x, int y, const char *path) {
     if (path == nullptr)
         return;
     phone::Phone &phone = CurrentPhone();
-    std::string error;
+    const phone::Screen::PictureAnswer &answer = phone.screen().LookUpPicture(path);
     phone.display().Draw(
-        phone::layout::Picture{path, Bounded(x), Bounded(y), phone.screen().Picture(path, error)});
+        phone::layout::Picture{answer.path, Bounded(x), Bounded(y), answer.picture});
 }
 
 void fw_add_iconbar_icon(short *icon_bar, int picture) {
