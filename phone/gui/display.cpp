@@ -83,7 +83,7 @@ void Display::BringUpToDate() {
         Repaint();
 }
 
-void Display::Draw(LayoutElement element) {
+void Display::Draw(LayoutElement &&element) {
     if (recording_) {
         recording_->Add(std::move(element));
         return;

@@ -38,7 +38,7 @@ class Display : private FramebufferKeeper {
     // What a program draws: into the layout its GUI is laying out while it does (see
     // Recording), else over the layout on top, where it stays until the GUI on top is laid out
     // again.
-    void Draw(LayoutElement element);
+    void Draw(LayoutElement &&element);
 
     // While one exists, what programs draw goes into `layout`.
     class Recording {

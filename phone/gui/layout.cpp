@@ -385,15 +385,33 @@ void Layout::Draw(Painter &painter) const {
         DrawElement(element, painter);
 }
 
-void Layout::AddOver(LayoutElement element, const Rect &screen) {
-    if (const auto *patch = std::get_if<layout::CanvasArea>(&element)) {
-        const Rect &hidden = patch->area;
-        std::erase_if(elements_, [&](const LayoutElement &earlier) {
-            std::optional<Rect> extent =
-                std::visit([](const auto &e) { return DrawnExtent(e); }, earlier);
-            return extent && hidden.Contains(extent->Intersect(screen));
-        });
+void Layout::AddOver(LayoutElement &&element, const Rect &screen) {
+    const auto *patch = std::get_if<layout::CanvasArea>(&element);
+    if (patch == nullptr) {
+        elements_.push_back(std::move(element));
+        return;
     }
+    const Rect &hidden = patch->area;
+    auto beneath = [&](const LayoutElement &earlier) {
+        std::optional<Rect> extent =
+            std::visit([](const auto &e) { return DrawnExtent(e); }, earlier);
+        return extent && hidden.Contains(extent->Intersect(screen));
+    };
+    // A program that puts the same patch back to draw its icon again after every message finds
+    // it there with only what it hides behind it. Dropping what it hides then leaves the layout
+    // as dropping everything beneath it and adding it again would, without taking it apart and
+    // making it anew; unless something before it is beneath it too (laid out, not drawn over).
+    for (size_t i = elements_.size(); i-- > 0 && beneath(elements_[i]);) {
+        if (elements_[i] != element)
+            continue;
+        auto kept = elements_.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::none_of(elements_.begin(), kept, beneath)) {
+            elements_.erase(kept + 1, elements_.end());
+            return;
+        }
+        break;
+    }
+    std::erase_if(elements_, beneath);
     elements_.push_back(std::move(element));
 }
 

@@ -228,7 +228,7 @@ class Layout {
     // Adds what a program drew over the layout once it was shown on a screen of that size. A
     // patch of background drops what programs drew entirely beneath it: its pixels are gone, and
     // so is its line in the dump.
-    void AddOver(LayoutElement element, const Rect &screen);
+    void AddOver(LayoutElement &&element, const Rect &screen);
     // Replaces everything by one picture of it, keeping what the dump says: for a layout that
     // programs keep drawing over without ever laying it out again.
     void Flatten(std::shared_ptr<const Bitmap> picture);

@@ -204,5 +204,48 @@ TEST_F(LayoutTest, WithNoGuiLeftTheScreenIsBlackAndSaysSo) {
                             [](phone::Pixel p) { return p == phone::MakePixel(0, 0, 0); }));
 }
 
+// A patch of background drops what lies wholly beneath it and goes on top, also when the same
+// patch is there already with what a program drew over it since (its icon, drawn again after
+// every message).
+TEST(LayoutPatchTest, APatchDropsWhatItHidesAndLiesOnTop) {
+    namespace layout = phone::layout;
+    using Elements = std::vector<phone::LayoutElement>;
+    const phone::Rect screen{0, 0, 240, 320};
+    auto background = std::make_shared<const phone::Bitmap>(240, 320, phone::MakePixel(1, 2, 3));
+    auto icon = std::make_shared<const phone::Bitmap>(24, 24, phone::MakePixel(9, 9, 9));
+    auto path = std::make_shared<const std::string>("4:\\icon.png");
+    const layout::Pixels idle{background, {{phone::DumpPart::Head, "Idle"}}};
+    const layout::CanvasArea patch{background, phone::Rect{0, 35, 25, 60}};
+    const layout::CanvasArea wider{background, phone::Rect{0, 30, 60, 70}};
+    const layout::Picture picture{path, 0, 35, icon};
+    // Reaches past the patch, so it stays.
+    const layout::DrawnRect past{phone::Rect{10, 40, 100, 50}, phone::MakePixel(5, 5, 5), {}};
+    struct Case {
+        const char *name;
+        Elements before;
+        phone::LayoutElement drawn;
+        Elements after;
+    } cases[] = {
+        {"the icon drawn again", {idle, patch, picture}, patch, {idle, patch}},
+        {"the patch alone again", {idle, patch}, patch, {idle, patch}},
+        {"something beside the icon stays under the patch",
+         {idle, patch, picture, past},
+         patch,
+         {idle, past, patch}},
+        {"laid out beneath the patch before it", {idle, picture, patch}, patch, {idle, patch}},
+        {"a wider patch", {idle, patch, picture}, wider, {idle, wider}},
+        {"a picture goes on top", {idle, patch}, picture, {idle, patch, picture}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        phone::Layout drawn_over;
+        for (const phone::LayoutElement &element : c.before)
+            drawn_over.Add(element);
+        phone::LayoutElement drawn = c.drawn;
+        drawn_over.AddOver(std::move(drawn), screen);
+        EXPECT_TRUE(drawn_over.elements() == c.after);
+    }
+}
+
 } // namespace
 } // namespace gui_testing
