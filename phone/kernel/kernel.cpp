@@ -288,12 +288,17 @@ bool Kernel::RunInterfaceItem() {
     }
     if (interface_queue_.empty())
         return false;
-    InterfaceItem item = std::move(interface_queue_.front());
-    interface_queue_.pop_front();
-    if (item.work)
-        item.work();
-    else
-        Deliver(item.envelope);
+    // Taken out before it runs: what it queues goes behind it.
+    InterfaceItem &front = interface_queue_.front();
+    if (front.work) {
+        std::function<void()> work = std::move(front.work);
+        interface_queue_.pop_front();
+        work();
+    } else {
+        Envelope envelope = front.envelope;
+        interface_queue_.pop_front();
+        Deliver(envelope);
+    }
     return true;
 }
 
