@@ -105,6 +105,17 @@ void Display::Draw(LayoutElement &&element) {
     }
     ++generation_;
 }
+
+void Display::PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area) {
+    if (recording_ == nullptr && !shown_.empty() &&
+        shown_.back()->PutBackAgain(background, area, screen_.bounds())) {
+        behind_ = true;
+        ++generation_;
+        return;
+    }
+    Draw(layout::CanvasArea{background, area});
+}
+
 const std::vector<std::string> &Display::TextDump() const {
     if (dumped_generation_ != generation_) {
         dump_ = shown_.empty() ? std::vector<std::string>{"No GUI"} : shown_.back()->Dump();

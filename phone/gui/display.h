@@ -39,6 +39,9 @@ class Display : private FramebufferKeeper {
     // Recording), else over the layout on top, where it stays until the GUI on top is laid out
     // again.
     void Draw(LayoutElement &&element);
+    // Draws layout::CanvasArea{background, area}; the same patch put back again over what it
+    // hides is found in place, without a copy of it.
+    void PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area);
 
     // While one exists, what programs draw goes into `layout`.
     class Recording {

@@ -385,33 +385,43 @@ void Layout::Draw(Painter &painter) const {
         DrawElement(element, painter);
 }
 
+namespace {
+// Whether what a program drew lies wholly beneath the area, on a screen of that size.
+bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &screen) {
+    std::optional<Rect> extent = std::visit([](const auto &e) { return DrawnExtent(e); }, earlier);
+    return extent && hidden.Contains(extent->Intersect(screen));
+}
+} // namespace
+
+bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
+                          const Rect &screen) {
+    auto beneath = [&](const LayoutElement &earlier) { return Beneath(earlier, area, screen); };
+    for (size_t i = elements_.size(); i-- > 0;) {
+        const auto *same = std::get_if<layout::CanvasArea>(&elements_[i]);
+        if (same != nullptr && same->background == background && same->area == area) {
+            auto kept = elements_.begin() + static_cast<std::ptrdiff_t>(i);
+            if (std::any_of(elements_.begin(), kept, beneath))
+                return false;
+            elements_.erase(kept + 1, elements_.end());
+            return true;
+        }
+        if (!beneath(elements_[i]))
+            return false;
+    }
+    return false;
+}
+
 void Layout::AddOver(LayoutElement &&element, const Rect &screen) {
     const auto *patch = std::get_if<layout::CanvasArea>(&element);
     if (patch == nullptr) {
         elements_.push_back(std::move(element));
         return;
     }
+    if (PutBackAgain(patch->background, patch->area, screen))
+        return;
     const Rect &hidden = patch->area;
-    auto beneath = [&](const LayoutElement &earlier) {
-        std::optional<Rect> extent =
-            std::visit([](const auto &e) { return DrawnExtent(e); }, earlier);
-        return extent && hidden.Contains(extent->Intersect(screen));
-    };
-    // A program that puts the same patch back to draw its icon again after every message finds
-    // it there with only what it hides behind it. Dropping what it hides then leaves the layout
-    // as dropping everything beneath it and adding it again would, without taking it apart and
-    // making it anew; unless something before it is beneath it too (laid out, not drawn over).
-    for (size_t i = elements_.size(); i-- > 0 && beneath(elements_[i]);) {
-        if (elements_[i] != element)
-            continue;
-        auto kept = elements_.begin() + static_cast<std::ptrdiff_t>(i);
-        if (std::none_of(elements_.begin(), kept, beneath)) {
-            elements_.erase(kept + 1, elements_.end());
-            return;
-        }
-        break;
-    }
-    std::erase_if(elements_, beneath);
+    std::erase_if(elements_,
+                  [&](const LayoutElement &earlier) { return Beneath(earlier, hidden, screen); });
     elements_.push_back(std::move(element));
 }
 

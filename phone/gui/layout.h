@@ -229,6 +229,12 @@ class Layout {
     // patch of background drops what programs drew entirely beneath it: its pixels are gone, and
     // so is its line in the dump.
     void AddOver(LayoutElement &&element, const Rect &screen);
+    // A program that puts the same patch back to draw its icon again after every message finds
+    // it there, with only what it hides drawn after it. Dropping what it hides then leaves the
+    // layout as adding the patch over it would, without taking it apart and making it anew: done
+    // and true, unless something before it lies beneath it too (laid out, not drawn over).
+    bool PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
+                      const Rect &screen);
     // Replaces everything by one picture of it, keeping what the dump says: for a layout that
     // programs keep drawing over without ever laying it out again.
     void Flatten(std::shared_ptr<const Bitmap> picture);

@@ -50,7 +50,7 @@ void fw_draw_canvas(void *canvas, int x1, int y1, int x2, int y2, int) {
     area = area.Intersect(phone.screen().bounds());
     if (area.empty())
         return;
-    phone.display().Draw(phone::layout::CanvasArea{found->background(), area});
+    phone.display().PutBack(found->background(), area);
 }
 
 void fw_draw_image(int x, int y, const char *path) {

@@ -135,6 +135,16 @@ TEST_F(LayoutTest, WhatProgramsDrawOverTheScreenIsInThePictureAndInTheText) {
          },
          {"Hello"},
          {image_line}},
+        {"the icon painted again over its patch, as after every message",
+         [&] {
+             auto *data = static_cast<GUI_ITEM_DATA *>(fw_gui_item_data(fw_top_gui(), 2));
+             for (int i = 0; i < 3; ++i) {
+                 fw_draw_canvas(data->canvas, 0, 35, 24, 59, 1);
+                 fw_draw_image(0, 35, logo.c_str());
+             }
+         },
+         {image_line, "Hello"},
+         {}},
         {"a box over the idle screen, the text still under it",
          [] { fw_show_message(0, "over it"); },
          {"Message", "over it"},
