@@ -350,11 +350,11 @@ bool ConfigEditor::SetItem(const std::string &path, const std::string &title,
 }
 
 const char *ConfigEditor::KeptPath(const std::string &path) {
-    for (const std::string &kept : kept_paths_)
+    for (const auto &[kept, bytes] : kept_paths_)
         if (kept == path)
-            return kept.c_str();
-    kept_paths_.push_back(path);
-    return kept_paths_.back().c_str();
+            return bytes.chars();
+    kept_paths_.emplace_back(path, ProgramBytes::TextOf(path));
+    return kept_paths_.back().second.chars();
 }
 
 } // namespace phone

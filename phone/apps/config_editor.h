@@ -7,6 +7,8 @@
 // path.
 #pragma once
 
+#include "phone/memory/program_memory.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -101,14 +103,14 @@ class ConfigEditor {
     bool Write(const std::string &path, const std::string &bytes, const std::string &title,
                const std::string &value, std::string &error);
     // The path text a reconfiguration message carries: every process may read it, so it stays
-    // as long as the phone.
+    // as long as the phone, in memory that programs see.
     const char *KeptPath(const std::string &path);
 
     FileSystem &files_;
     Kernel &kernel_;
     Trace &trace_;
     GuiController &guis_;
-    std::deque<std::string> kept_paths_;
+    std::deque<std::pair<std::string, ProgramBytes>> kept_paths_;
 };
 
 } // namespace phone

@@ -40,10 +40,10 @@ class IdleScreen::IdleGui : public Gui {
   public:
     IdleGui(IdleScreen &owner, GuiController &controller, int width, int height)
         : Gui(owner.id(), controller), owner_(owner), canvas_(width, height) {
-        item_data_.canvas = &canvas_;
+        item_data_->canvas = &canvas_;
     }
     Canvas &canvas() { return canvas_; }
-    void *ItemData(int item) override { return item == 2 ? &item_data_ : nullptr; }
+    void *ItemData(int item) override { return item == 2 ? item_data_.get() : nullptr; }
     // It lays itself out when it redraws, on its own timer and whenever it comes to the top; in
     // a paint only when a program asked for the redraw.
     bool LayOut(Layout &layout) override {
@@ -69,7 +69,7 @@ class IdleScreen::IdleGui : public Gui {
   private:
     IdleScreen &owner_;
     Canvas canvas_;
-    GUI_ITEM_DATA item_data_{};
+    ProgramRecord<GUI_ITEM_DATA> item_data_; // programs read it
     bool asked_ = false;
 };
 
@@ -166,7 +166,7 @@ void IdleScreen::BuildIconBar() {
     if (building_)
         return;
     building_ = true;
-    std::memset(icon_list_, 0, sizeof icon_list_);
+    std::memset(icon_list_, 0, kIconListBytes);
     icon_count_ = 0;
     for (int id : kernel().ProcessIds()) {
         CSM_RAM *record = kernel().FindProcess(id);

@@ -62,7 +62,10 @@ class IdleScreen : public PhoneProcess {
     IdleGui *gui_ = nullptr;
     int gui_id_ = 0;
     RedrawTimer timer_{};
-    short icon_list_[kIconBarCapacity + 1] = {};
+    // The list the programs' hooks add to, in memory they see.
+    static constexpr size_t kIconListBytes = sizeof(short) * (kIconBarCapacity + 1);
+    ProgramBytes icon_list_record_{kIconListBytes};
+    short *const icon_list_ = reinterpret_cast<short *>(icon_list_record_.get());
     int icon_count_ = 0;
     bool building_ = false;
     std::vector<int> icon_bar_;

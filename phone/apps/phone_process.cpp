@@ -9,20 +9,21 @@ namespace phone {
 
 PhoneProcess::PhoneProcess(Kernel &kernel, const std::u16string &name, int record_size)
     : kernel_(kernel) {
-    name_body_.assign(name.size() + 1, 0);
-    name_body_[0] = static_cast<uint16_t>(name.size());
-    std::memcpy(name_body_.data() + 1, name.data(), name.size() * sizeof(char16_t));
-    descriptor_.onCreate = CreateEntry;
-    descriptor_.onMessage = MessageEntry;
-    descriptor_.onClose = CloseEntry;
-    descriptor_.datasize = record_size;
-    descriptor_.name = WSHDR{
-        name_body_.data(), WSHDR_MARKER1, WSHDR_MARKER2, 0, static_cast<uint16_t>(name.size()), 0};
-    descriptor_.owner = this;
+    name_body_ = ProgramBytes((name.size() + 1) * sizeof(uint16_t));
+    auto *body = reinterpret_cast<uint16_t *>(name_body_.get());
+    body[0] = static_cast<uint16_t>(name.size());
+    std::memcpy(body + 1, name.data(), name.size() * sizeof(char16_t));
+    descriptor_->onCreate = CreateEntry;
+    descriptor_->onMessage = MessageEntry;
+    descriptor_->onClose = CloseEntry;
+    descriptor_->datasize = record_size;
+    descriptor_->name =
+        WSHDR{body, WSHDR_MARKER1, WSHDR_MARKER2, 0, static_cast<uint16_t>(name.size()), 0};
+    descriptor_->owner = this;
 }
 
 int PhoneProcess::Start() {
-    id_ = kernel_.CreateProcess(&descriptor_);
+    id_ = kernel_.CreateProcess(descriptor_.get());
     return id_;
 }
 

@@ -2,6 +2,7 @@
 // descriptor like any program's, with the handlers calling the object's virtual operations.
 #pragma once
 
+#include "phone/memory/program_memory.h"
 #include "platform/types.h"
 
 #include <string>
@@ -38,8 +39,9 @@ class PhoneProcess {
     static void CloseEntry(CSM_RAM *record);
 
     Kernel &kernel_;
-    CSM_DESC descriptor_{};
-    std::vector<uint16_t> name_body_;
+    // Programs that walk the process queue read the descriptor and its name.
+    ProgramRecord<CSM_DESC> descriptor_;
+    ProgramBytes name_body_;
     int id_ = 0;
 };
 

@@ -3,6 +3,8 @@
 // no screen yet: the vibration motor's power and the last short message.
 #pragma once
 
+#include "phone/memory/program_memory.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +57,9 @@ class PhoneState {
         uint64_t clock_at_set;
     };
     bool calling_ = false;
-    char media_playing_ = 0;
+    // Programs read it through the address they are given.
+    ProgramRecord<char> media_playing_record_;
+    char &media_playing_ = *media_playing_record_;
     std::optional<SetTimeBase> set_time_;
     int vibration_power_ = 0;
     std::string last_message_;

@@ -2,18 +2,16 @@
 
 #include "phone/cpu/program_call.h"
 #include "phone/cpu/service_call.h"
+#include "phone/memory/program_memory.h"
 
 #include <unicorn/unicorn.h>
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace phone {
@@ -35,9 +33,6 @@ constexpr uint32_t kExceptionPrefetchAbort = 3;
 constexpr uint32_t kExceptionDataAbort = 4;
 constexpr uint32_t kExceptionBreakpoint = 7;
 
-uintptr_t PageDown(uintptr_t address) {
-    return address & ~(kPage - 1);
-}
 uintptr_t PageUp(uintptr_t address) {
     return (address + kPage - 1) & ~(kPage - 1);
 }
@@ -52,38 +47,6 @@ std::string Hex(uintptr_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08" PRIxPTR, value);
     return text;
-}
-
-// The host mapping that holds `address`: its bounds and whether it may be read or written, from
-// the kernel's own list. Code mappings are never the firmware's records.
-struct HostMapping {
-    uintptr_t begin = 0;
-    uintptr_t end = 0;
-    bool readable = false;
-    bool writable = false;
-    bool executable = false;
-    bool lasting = false; // the main heap or the main stack: never unmapped while the phone runs
-};
-bool FindHostMapping(uintptr_t address, HostMapping &found) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        unsigned long long begin = 0, end = 0;
-        char permissions[8] = {};
-        if (std::sscanf(line.c_str(), "%llx-%llx %7s", &begin, &end, permissions) != 3)
-            continue;
-        if (address < begin || address >= end)
-            continue;
-        found.begin = static_cast<uintptr_t>(begin);
-        found.end = static_cast<uintptr_t>(end);
-        found.readable = permissions[0] == 'r';
-        found.writable = permissions[1] == 'w';
-        found.executable = permissions[2] == 'x';
-        found.lasting =
-            line.find("[heap]") != std::string::npos || line.find("[stack]") != std::string::npos;
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -120,11 +83,14 @@ std::string ArmCpu::Description() {
 }
 
 ArmCpu::ArmCpu() {
-    // The main heap stays mapped for the CPU once a program has touched it: it must never shrink
-    // under it, so the allocator gives no memory back at its top.
-    mallopt(M_TRIM_THRESHOLD, -1);
     Check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &engine_), "start");
     Check(uc_ctl_set_cpu_model(engine_, UC_CPU_ARM_926), "be an ARM926");
+    // The firmware's memory that programs see, at its own addresses, once: the rest of the
+    // phone's memory is not there for the CPU at all.
+    Arena &arena = ProgramArena();
+    Check(uc_mem_map_ptr(engine_, arena.begin(), arena.capacity(), UC_PROT_READ | UC_PROT_WRITE,
+                         reinterpret_cast<void *>(arena.begin())),
+          "map the firmware's memory for programs");
     // The stack, above a guard that is mapped neither here nor in the CPU.
     size_t total = kGuardBytes + kStackBytes;
     void *memory =
@@ -296,9 +262,9 @@ uint32_t ArmCpu::Run(uintptr_t address, const uint32_t *words, size_t count) {
     }
     if (nested)
         Check(uc_context_restore(engine_, contexts_[frames_.size() - 1]), "restore its context");
-    else
-        DropHostData();
     if (fault != nullptr) {
+        if (fault->code_address != 0)
+            pc = static_cast<uint32_t>(fault->code_address);
         GuestImage *at = ImageAt(pc);
         Report(at != nullptr ? at : image, pc, *fault);
         // The code that called into the faulted image (through a service) stops as well when it
@@ -419,51 +385,19 @@ bool ArmCpu::OnUnmapped(uc_struct *, int type, uint64_t address64, int, int64_t,
         cpu->pending_fault_ = std::make_unique<Fault>(Fault{"stack overflow", address, true});
         return false;
     }
-    if (cpu->MapHostData(address))
-        return true;
     cpu->pending_fault_ =
         std::make_unique<Fault>(Fault{"access outside the program's memory", address, true});
     return false;
 }
 
-bool ArmCpu::MapHostData(uintptr_t address) {
-    HostMapping mapping;
-    if (!FindHostMapping(address, mapping) || !mapping.readable || mapping.executable)
+bool ArmCpu::StopRunWithFault(const std::string &kind, uintptr_t address) {
+    if (frames_.empty())
         return false;
-    // The part of the host mapping around the address that the CPU does not see yet: adjacent
-    // mappings of the phone's may share a line of the kernel's list with ones mapped already.
-    uintptr_t begin = PageDown(address), end = begin + kPage;
-    uc_mem_region *regions = nullptr;
-    uint32_t count = 0;
-    if (uc_mem_regions(engine_, &regions, &count) != UC_ERR_OK)
-        return false;
-    uintptr_t low = mapping.begin, high = mapping.end;
-    for (uint32_t i = 0; i < count; ++i) {
-        auto region_begin = static_cast<uintptr_t>(regions[i].begin);
-        auto region_end = static_cast<uintptr_t>(regions[i].end) + 1;
-        if (region_end <= begin)
-            low = std::max(low, region_end);
-        else if (region_begin >= end)
-            high = std::min(high, region_begin);
-        else {
-            uc_free(regions);
-            return false;
-        }
-    }
-    uc_free(regions);
-    uint32_t protection = UC_PROT_READ | (mapping.writable ? UC_PROT_WRITE : 0);
-    if (uc_mem_map_ptr(engine_, low, high - low, protection, reinterpret_cast<void *>(low)) !=
-        UC_ERR_OK)
-        return false;
-    if (!mapping.lasting)
-        host_data_.emplace_back(low, high);
+    // The pc is in the firmware's entries; the program's code is where the service returns to.
+    uint32_t lr = 0;
+    uc_reg_read(engine_, UC_ARM_REG_LR, &lr);
+    StopWith(Fault{kind, address, true, lr & ~uint32_t{1}});
     return true;
-}
-
-void ArmCpu::DropHostData() {
-    for (const auto &[begin, end] : host_data_)
-        uc_mem_unmap(engine_, begin, end - begin);
-    host_data_.clear();
 }
 
 bool IsGuestCode(uintptr_t address) {
@@ -472,6 +406,10 @@ bool IsGuestCode(uintptr_t address) {
 
 uint32_t RunGuest(uintptr_t address, const uint32_t *words, size_t count) {
     return ArmCpu::Get().Run(address, words, count);
+}
+
+bool StopProgramWithFault(const std::string &kind, uintptr_t address) {
+    return ArmCpu::Get().StopRunWithFault(kind, address);
 }
 
 } // namespace phone

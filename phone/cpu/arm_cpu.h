@@ -1,11 +1,11 @@
 // The phone's ARM CPU, emulated by unicorn: runs the code of ARM program images (ARMv5TE, ARM
 // state and Thumb) in the phone built with the device's ABI, where the phone's addresses are 32
-// bits wide. The CPU sees memory at the phone's own addresses: an image's segments and the
-// program stack are mapped when they are made, and the firmware's records that a program is
-// handed (a message, a GUI record, a text) are mapped the first time it touches them. A software
-// interrupt is a firmware service: the service function of that number runs with the program's
-// arguments, and may call program code again (nested runs). A fault stops the run and is reported
-// with the image, the address, the nearest symbol and its kind.
+// bits wide. The CPU sees memory at the phone's own addresses, but only three kinds of it: an
+// image's segments and the program stack, mapped when they are made, and the arena of the
+// firmware's memory for programs (phone/memory), mapped once; any other access is a fault. A
+// software interrupt is a firmware service: the service function of that number runs with the
+// program's arguments, and may call program code again (nested runs). A fault stops the run and is
+// reported with the image, the address, the nearest symbol and its kind.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +68,10 @@ class ArmCpu {
     // (a function address a program is given), or `address` itself when it is none.
     uint32_t GuestAddressOf(uintptr_t address) const;
 
+    // From a service the running guest called: stops the run with a fault of `kind` at the data
+    // address; false when no guest code runs.
+    bool StopRunWithFault(const std::string &kind, uintptr_t address);
+
     // How many times the phone ran guest code, and how many services the guest called.
     uint64_t runs() const { return runs_; }
     uint64_t service_calls() const { return service_calls_; }
@@ -82,13 +86,13 @@ class ArmCpu {
         std::string kind;
         uintptr_t data_address = 0;
         bool has_data_address = false;
+        // Where the program's code was, when that is not the pc: a service's caller.
+        uintptr_t code_address = 0;
     };
     static void OnInterrupt(uc_struct *engine, uint32_t number, void *self);
     static bool OnUnmapped(uc_struct *engine, int type, uint64_t address, int size, int64_t value,
                            void *self);
     void OnService(uint32_t number);
-    bool MapHostData(uintptr_t address);
-    void DropHostData();
     void StopWith(Fault fault);
     void UpdateSpan();
     void Report(GuestImage *image, uintptr_t pc, const Fault &fault);
@@ -106,9 +110,6 @@ class ArmCpu {
     std::vector<Frame> frames_;
     std::vector<uc_context *> contexts_;
     std::unique_ptr<Fault> pending_fault_;
-    // Firmware memory mapped on a program's first touch: [begin, end) pairs, dropped after the
-    // outermost run (the phone may free it) unless it never goes away (the main heap and stack).
-    std::vector<std::pair<uintptr_t, uintptr_t>> host_data_;
     FaultHandler fault_handler_;
     uint64_t runs_ = 0;
     uint64_t service_calls_ = 0;

@@ -8,6 +8,7 @@
 #include "phone/cpu/service_call.h"
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +24,18 @@ struct GuestCodeSpan {
 extern GuestCodeSpan guest_code_span;
 bool IsGuestCode(uintptr_t address);
 uint32_t RunGuest(uintptr_t address, const uint32_t *words, size_t count);
+#endif
+
+// Called by a service that finds the program at fault (it gave back a block that is none): when
+// program code on the emulated CPU called it, that program stops with `kind` and the address, as
+// after a fault of its own code, and this returns true. False when no such code runs (a host
+// image called it): the caller reports the fault itself.
+#if PHONE_ARM_CPU
+bool StopProgramWithFault(const std::string &kind, uintptr_t address);
+#else
+inline bool StopProgramWithFault(const std::string &, uintptr_t) {
+    return false;
+}
 #endif
 
 template <typename R, typename... P, typename... A>

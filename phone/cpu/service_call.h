@@ -14,8 +14,8 @@
 namespace phone {
 
 // A word of the program's registers as the parameter type the service declares. Pointers are
-// the program's addresses, which are the phone's own: the CPU sees the phone's memory at the same
-// addresses (abi32 build, 32-bit pointers).
+// the program's addresses, which are the phone's own: the CPU sees the memory it may touch at the
+// phone's addresses (abi32 build, 32-bit pointers).
 template <typename T> T FromGuestWord(uint32_t word) {
     if constexpr (std::is_pointer_v<T>)
         return reinterpret_cast<T>(static_cast<uintptr_t>(word));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "phone/gui/layout.h"
+#include "phone/memory/program_memory.h"
 #include "platform/gui.h"
 
 #include <memory>
@@ -82,6 +83,18 @@ class Gui {
     int owner_;
     int id_ = 0;
     std::shared_ptr<Layout> layout_ = std::make_shared<Layout>();
+};
+
+// A key event as a program's key hook or method is handed it: the GUI message and the key message
+// it points to, both where the program sees them, for the length of the call.
+class HandedKey {
+  public:
+    HandedKey(const GBS_MSG &key, int keys) : key_(key), message_(GUI_MSG{key_.get(), keys}) {}
+    GUI_MSG *get() const { return message_.get(); }
+
+  private:
+    ProgramCopy<GBS_MSG> key_;
+    ProgramCopy<GUI_MSG> message_;
 };
 
 } // namespace phone

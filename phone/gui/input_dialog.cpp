@@ -312,11 +312,11 @@ void InputDialog::HandleKey(const GBS_MSG &key) {
                    : key.submess == KEY_ENTER      ? 2
                                                    : -1;
     const SOFTKEY_DESC *record = position >= 0 ? soft_keys_[position] : nullptr;
-    GUI_MSG msg{&key, record ? record->code : 0};
+    HandedKey handed(key, record ? record->code : 0);
     int answer = 0;
     INPUTDIA_ONKEY onkey = desc_ ? desc_->onkey : nullptr;
     if (onkey)
-        controller().Call(*this, [&] { answer = CallProgram(onkey, handle(), &msg); });
+        controller().Call(*this, [&] { answer = CallProgram(onkey, handle(), handed.get()); });
     if (closing)
         return;
     if (answer == 1) {

@@ -315,7 +315,8 @@ int ProgramMenu::KeyHook(GUI_MSG &msg) {
     if (onkey == nullptr)
         return 0;
     int answer = 0;
-    controller().Call(*this, [&] { answer = CallProgram(onkey, handle(), &msg); });
+    HandedKey handed(*msg.gbsmsg, msg.keys);
+    controller().Call(*this, [&] { answer = CallProgram(onkey, handle(), handed.get()); });
     return answer;
 }
 
@@ -363,8 +364,8 @@ MenuGui::Row DialogOptionsMenu::LoadRow(int n) {
         return row;
     }
     WSHDR *ws = fw_ws_alloc(kOptionsItemLength);
-    USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_TEXT, n, ws};
-    controller().Call(*this, [&] { CallProgram(handler_, &item); });
+    ProgramCopy<USR_MENU_ITEM> item(USR_MENU_ITEM{user_pointer_, USR_MENU_ITEM_TEXT, n, ws});
+    controller().Call(*this, [&] { CallProgram(handler_, item.get()); });
     row.first = WideStringText(ws);
     fw_ws_free(ws);
     return row;
@@ -387,8 +388,8 @@ const SOFTKEY_DESC *DialogOptionsMenu::SoftKey(int position) const {
 void DialogOptionsMenu::Choose(int n) {
     if (n < extra_items_) {
         WSHDR *ws = fw_ws_alloc(kOptionsItemLength);
-        USR_MENU_ITEM item{user_pointer_, USR_MENU_ITEM_CHOSEN, n, ws};
-        controller().Call(*this, [&] { CallProgram(handler_, &item); });
+        ProgramCopy<USR_MENU_ITEM> item(USR_MENU_ITEM{user_pointer_, USR_MENU_ITEM_CHOSEN, n, ws});
+        controller().Call(*this, [&] { CallProgram(handler_, item.get()); });
         fw_ws_free(ws);
     } else if (Gui *gui = controller().stack().Find(dialog_id_)) {
         if (InputDialog *dialog = gui->AsDialog())

@@ -24,9 +24,9 @@ bool ProgramGui::LayOut(Layout &) {
 void ProgramGui::HandleKey(const GBS_MSG &key) {
     if (methods_ == nullptr || methods_->key == nullptr)
         return;
-    GUI_MSG msg{&key, 0};
+    HandedKey handed(key, 0);
     int answer = 0;
-    controller().Call(*this, [&] { answer = CallProgram(methods_->key, record_, &msg); });
+    controller().Call(*this, [&] { answer = CallProgram(methods_->key, record_, handed.get()); });
     if (answer == 1 && !closing)
         controller().Close(id(), true);
 }

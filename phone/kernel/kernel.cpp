@@ -25,8 +25,7 @@ int Kernel::CreateProcess(const CSM_DESC *descriptor) {
     process->id = next_id_++;
     process->descriptor = descriptor;
     size_t size = std::max(sizeof(CSM_RAM), static_cast<size_t>(std::max(descriptor->datasize, 0)));
-    process->record_storage = std::make_unique<unsigned char[]>(size);
-    std::memset(process->record_storage.get(), 0, size);
+    process->record_storage = ProgramBytes(size);
     process->record = reinterpret_cast<CSM_RAM *>(process->record_storage.get());
     process->record->constr = descriptor;
     process->record->id = process->id;
@@ -148,7 +147,8 @@ void Kernel::DeliverTo(Process &process, GBS_MSG message) {
     CSM_RAM *record = process.record;
     queue_.current_msg_processing_csm = record;
     int acting_before = SetActingProcess(id);
-    CallProgram(process.descriptor->onMessage, record, &message);
+    ProgramCopy<GBS_MSG> handed(message);
+    CallProgram(process.descriptor->onMessage, record, handed.get());
     SetActingProcess(acting_before);
     if (queue_.current_msg_processing_csm == record)
         queue_.current_msg_processing_csm = nullptr;

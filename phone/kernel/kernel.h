@@ -4,6 +4,7 @@
 
 #include "phone/kernel/clock.h"
 #include "phone/kernel/fifo.h"
+#include "phone/memory/program_memory.h"
 #include "platform/types.h"
 
 #include <atomic>
@@ -134,7 +135,7 @@ class Kernel {
     struct Process {
         int id;
         CSM_DESC const *descriptor;
-        std::unique_ptr<unsigned char[]> record_storage;
+        ProgramBytes record_storage; // programs read and write it
         CSM_RAM *record;
         bool created = false;
         bool closing = false;
@@ -182,8 +183,11 @@ class Kernel {
     uint64_t clock_now_ = 0;
 
     Clock &clock_;
-    CSM_QUEUE queue_{};
-    CSM_ROOT root_{};
+    // The process queue and its root, which programs walk.
+    ProgramRecord<CSM_QUEUE> queue_record_;
+    ProgramRecord<CSM_ROOT> root_record_;
+    CSM_QUEUE &queue_ = *queue_record_;
+    CSM_ROOT &root_ = *root_record_;
     std::map<int, std::unique_ptr<Process>> processes_;
     int next_id_ = 0x100;
     int current_task_ = MMI_TASK_ID;

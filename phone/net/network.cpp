@@ -155,22 +155,38 @@ DNR_ANSWER *Network::KeepAnswer(const std::string &name, const std::vector<Ipv4>
             wire.push_back(AddressToRecord(address));
     // The same answer again is the same record, so that repeated queries do not pile up.
     for (auto &kept : answers_)
-        if (kept->name == name && kept->addresses == wire &&
-            (kept->record.addresses != nullptr) == (addresses != nullptr))
-            return &kept->record;
+        if (kept->name == name && kept->addresses == wire && kept->listed == (addresses != nullptr))
+            return kept->record();
+    // The record, its alias list, its address list, the addresses and the name, in one block of
+    // the memory that programs see.
+    size_t count = wire.size();
+    size_t words_at = sizeof(DNR_ANSWER) + sizeof(char *) + (count + 1) * sizeof(uint32_t *);
+    size_t name_at = words_at + count * sizeof(uint32_t);
     auto answer = std::make_unique<Answer>();
     answer->name = name;
-    answer->addresses = std::move(wire);
-    for (uint32_t &address : answer->addresses)
-        answer->list.push_back(&address);
-    answer->list.push_back(nullptr);
-    answer->record.name = answer->name.data();
-    answer->record.aliases = answer->aliases;
-    answer->record.address_type = SOCKET_FAMILY_INET;
-    answer->record.address_length = 4;
-    answer->record.addresses = addresses ? answer->list.data() : nullptr;
+    answer->addresses = wire;
+    answer->listed = addresses != nullptr;
+    answer->memory = ProgramBytes(name_at + name.size() + 1);
+    unsigned char *bytes = answer->memory.get();
+    auto *record = reinterpret_cast<DNR_ANSWER *>(bytes);
+    auto **aliases = reinterpret_cast<char **>(bytes + sizeof(DNR_ANSWER));
+    auto **list = reinterpret_cast<uint32_t **>(aliases + 1);
+    auto *words = reinterpret_cast<uint32_t *>(bytes + words_at);
+    char *text = answer->memory.chars() + name_at;
+    for (size_t i = 0; i < count; ++i) {
+        words[i] = wire[i];
+        list[i] = &words[i];
+    }
+    list[count] = nullptr;
+    aliases[0] = nullptr;
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    record->name = text;
+    record->aliases = aliases;
+    record->address_type = SOCKET_FAMILY_INET;
+    record->address_length = 4;
+    record->addresses = answer->listed ? list : nullptr;
     answers_.push_back(std::move(answer));
-    return &answers_.back()->record;
+    return answers_.back()->record();
 }
 
 int Network::NextRequestId() {

@@ -5,6 +5,7 @@
 
 #include "phone/kernel/kernel.h"
 #include "phone/kernel/trace.h"
+#include "phone/memory/program_memory.h"
 #include "platform/net.h"
 
 #include <cstdint>
@@ -96,12 +97,14 @@ class Network {
     struct Answer {
         std::string name;
         std::vector<uint32_t> addresses; // network order
-        std::vector<uint32_t *> list;
-        char *aliases[1] = {nullptr};
-        DNR_ANSWER record{};
+        bool listed = false;
+        ProgramBytes memory; // the record and everything it points to
+        DNR_ANSWER *record() const { return reinterpret_cast<DNR_ANSWER *>(memory.get()); }
     };
 
-    int error_word_ = 0;
+    // Programs read and write it.
+    ProgramRecord<int> error_word_record_;
+    int &error_word_ = *error_word_record_;
     bool packet_data_ = true;
     int next_request_id_ = 1;
     std::map<std::string, Ipv4> hosts_;

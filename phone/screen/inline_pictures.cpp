@@ -28,7 +28,7 @@ const IMAGE_RECORD *InlinePictures::Find(char16_t character) const {
     if (number < 0)
         return nullptr;
     int walked = 0;
-    for (const PICTURE_ENTRY *entry = anchor_.first; entry && walked < kLongestList;
+    for (const PICTURE_ENTRY *entry = anchor_->first; entry && walked < kLongestList;
          entry = entry->next, ++walked)
         if (entry->picture == number && entry->image != nullptr)
             return entry->image;

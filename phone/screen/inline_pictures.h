@@ -4,6 +4,7 @@
 // that picture.
 #pragma once
 
+#include "phone/memory/program_memory.h"
 #include "phone/screen/bitmap.h"
 #include "platform/gui.h"
 
@@ -13,7 +14,7 @@ namespace phone {
 
 class InlinePictures {
   public:
-    PICTURE_ANCHOR *anchor() { return &anchor_; }
+    PICTURE_ANCHOR *anchor() { return anchor_.get(); }
 
     // The picture number text drawing looks up for a character (0x1E4); -1 for none.
     static int PictureNumber(char16_t character);
@@ -29,7 +30,8 @@ class InlinePictures {
     static Bitmap ToBitmap(const IMAGE_RECORD &image);
 
   private:
-    PICTURE_ANCHOR anchor_{};
+    // Programs write their list into it.
+    ProgramRecord<PICTURE_ANCHOR> anchor_;
 };
 
 } // namespace phone

@@ -1,11 +1,15 @@
 // The memory, process, message, task, lock and timer services.
+#include "phone/cpu/program_call.h"
+#include "phone/memory/program_memory.h"
 #include "phone/phone.h"
 #include "phone/services/current_phone.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/timers.h"
 
-#include <cstdlib>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
 
 // The executable's own first address: a program built into a test executable frees this when it
 // asks to be unloaded, and there is no image to unload then.
@@ -13,10 +17,29 @@ extern "C" char __ehdr_start[];
 
 using phone::CurrentPhone;
 
+namespace {
+
+// A block given back that the allocator never gave out, or took back already: the program's
+// fault. It is refused (the allocator's book stays as it was) and the program that did it stops,
+// as it would on a fault of its own code; a program that runs natively cannot be stopped, and the
+// phone reports the fault instead.
+void ReportBadBlock(const char *service, void *block, phone::Arena::Outcome outcome) {
+    std::string kind = std::string(service) + " of " + phone::Arena::Describe(outcome);
+    auto address = reinterpret_cast<uintptr_t>(block);
+    if (phone::StopProgramWithFault(kind, address))
+        return;
+    char text[24];
+    std::snprintf(text, sizeof text, "%#" PRIxPTR, address);
+    if (phone::Phone *phone = phone::CurrentPhoneIfAny())
+        phone->kernel().ReportFault(kind + ", address " + text);
+}
+
+} // namespace
+
 extern "C" {
 
 void *fw_malloc(size_t size) {
-    return std::malloc(size == 0 ? 1 : size);
+    return phone::AllocateProgramMemory(size);
 }
 
 void fw_free(void *block) {
@@ -30,11 +53,17 @@ void fw_free(void *block) {
             phone->trace().Add("loader", "unload requested by a program built into the phone");
         return;
     }
-    std::free(block);
+    phone::Arena::Outcome outcome = phone::FreeProgramMemory(block);
+    if (outcome != phone::Arena::Outcome::kDone)
+        ReportBadBlock("fw_free", block, outcome);
 }
 
 void *fw_realloc(void *block, size_t size) {
-    return std::realloc(block, size == 0 ? 1 : size);
+    void *resized = nullptr;
+    phone::Arena::Outcome outcome = phone::ReallocateProgramMemory(block, size, resized);
+    if (outcome != phone::Arena::Outcome::kDone && outcome != phone::Arena::Outcome::kFull)
+        ReportBadBlock("fw_realloc", block, outcome);
+    return resized;
 }
 
 fw_malloc_function fw_malloc_address(void) {

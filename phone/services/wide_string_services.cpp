@@ -1,6 +1,7 @@
 // Wide-string services: allocation, editing, and conversions between the 8-bit set, UTF-8 and
 // wide strings.
 #include "phone/cpu/service_call.h"
+#include "phone/memory/program_memory.h"
 #include "phone/text/charset.h"
 #include "phone/text/wide_string.h"
 #include "platform/text.h"
@@ -170,12 +171,13 @@ WSHDR *fw_ws_alloc(int max_length) {
         max_length = 0;
     if (max_length > 0xFFFF)
         max_length = 0xFFFF;
-    auto *ws = static_cast<WSHDR *>(std::calloc(1, sizeof(WSHDR)));
+    auto *ws = static_cast<WSHDR *>(phone::AllocateZeroedProgramMemory(sizeof(WSHDR)));
     if (ws == nullptr)
         return nullptr;
-    ws->wsbody = static_cast<uint16_t *>(std::calloc(static_cast<size_t>(max_length) + 1, 2));
+    ws->wsbody = static_cast<uint16_t *>(
+        phone::AllocateZeroedProgramMemory((static_cast<size_t>(max_length) + 1) * 2));
     if (ws->wsbody == nullptr) {
-        std::free(ws);
+        phone::FreeProgramMemory(ws);
         return nullptr;
     }
     ws->marker1 = WSHDR_MARKER1;
@@ -187,8 +189,8 @@ WSHDR *fw_ws_alloc(int max_length) {
 void fw_ws_free(WSHDR *ws) {
     if (ws == nullptr)
         return;
-    std::free(ws->wsbody);
-    std::free(ws);
+    phone::FreeProgramMemory(ws->wsbody);
+    phone::FreeProgramMemory(ws);
 }
 
 void fw_ws_truncate(WSHDR *ws, int length) {

@@ -371,11 +371,10 @@ bool ScriptRunner::Ipc(const std::vector<std::string> &words, std::string &error
         error = "usage: ipc NAME SUB [TEXT [TEXT2]]";
         return false;
     }
-    auto keep = [this](const std::string &text, size_t extra = 0) {
-        std::vector<char> bytes(text.begin(), text.end());
-        bytes.resize(text.size() + 1 + extra, '\0');
-        kept_.push_back(std::move(bytes));
-        return kept_.back().data();
+    // What the program is handed lives where it can read it, as long as the phone runs.
+    auto keep = [this](const std::string &text) {
+        kept_.push_back(ProgramBytes::TextOf(text));
+        return kept_.back().chars();
     };
     char *name_to = keep(words[1]);
     char *name_from = keep("phonesim");
@@ -387,16 +386,16 @@ bool ScriptRunner::Ipc(const std::vector<std::string> &words, std::string &error
             payload += words[4];
         data = keep(payload);
     }
-    std::vector<char> record(sizeof(IPC_REQ));
+    ProgramBytes record(sizeof(IPC_REQ));
     IPC_REQ request{name_to, name_from, data};
-    std::memcpy(record.data(), &request, sizeof request);
+    std::memcpy(record.get(), &request, sizeof request);
     kept_.push_back(std::move(record));
     phone_.trace().Add("ipc", "to " + words[1] + " sub " + std::to_string(submessage));
     // Sent all the same, as the firmware would; but a misspelt name is worth a word.
     if (!ProcessNamed(phone_.kernel(), words[1]))
         Warn("no running process is named \"" + words[1] + "\" (sent all the same)");
     phone_.kernel().SendMessage(MMI_TASK_ID, MSG_IPC, static_cast<int>(submessage),
-                                kept_.back().data(), nullptr);
+                                kept_.back().get(), nullptr);
     phone_.kernel().RunUntilIdle();
     return true;
 }

@@ -1,6 +1,7 @@
 // Runs phonesim script commands against a phone: one command a line, "#" starts a comment.
 #pragma once
 
+#include "phone/memory/program_memory.h"
 #include "phone/phone.h"
 
 #include <deque>
@@ -71,7 +72,7 @@ class ScriptRunner {
     Phone &phone_;
     std::map<std::string, Command> commands_;
     // Inter-process records and texts stay alive for the whole run: every process may read them.
-    std::deque<std::vector<char>> kept_;
+    std::deque<ProgramBytes> kept_;
     bool quit_ = false;
     // Where the command that runs stands in its script, as messages name it; empty at the prompt.
     std::string place_;
