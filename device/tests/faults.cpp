@@ -1,9 +1,12 @@
 // Images whose code faults on the phone's CPU, one kind each (device/CMakeLists.txt builds them):
 // the phone must stop the program with one message that names the kind and the function, and go
 // on. `faulty_nested` faults in a callback that the firmware runs from inside a service the
-// program called, so the program's own run must stop as well.
+// program called, so the program's own run must stop as well. `faulty_phone` writes into an object
+// of the phone's own whose address it was given, and `faulty_free` gives a block back twice: the
+// phone must refuse both without harm to itself.
 #include "platform/gui.h"
 #include "platform/memory.h"
+#include "platform/screen.h"
 
 #include <stdint.h>
 
@@ -42,6 +45,14 @@ __attribute__((visibility("default"))) int main() {
     planted_recursion(0);
 #elif defined(FAULTY_NESTED)
     fw_control_queue_new(planted_faulty_allocator, planted_free);
+#elif defined(FAULTY_PHONE)
+    // The handle of the GUI on top (the idle screen's) is the address of the phone's own object,
+    // which programs may hold but never look into.
+    planted_wild_write(reinterpret_cast<volatile int *>(fw_top_gui()));
+#elif defined(FAULTY_FREE)
+    void *block = fw_malloc(16);
+    fw_free(block);
+    fw_free(block);
 #endif
     // Never reached after a fault: the phone stops the program's run.
     fw_message_box(0, "the program ran on after its fault");

@@ -21,6 +21,12 @@ FAULTS = [
     ("stack", "stack overflow", "planted_recursion", "0x[0-9a-f]{8}"),
     # In the allocator that the firmware calls from inside the service the program called.
     ("nested", "undefined instruction", "planted_undefined_instruction", None),
+    # A write into the phone's own object (the top GUI, whose handle the program was given): a
+    # real address, not the null page.
+    ("phone", "access outside the program's memory", "planted_wild_write",
+     "0x(?!0000)[0-9a-f]{8}"),
+    # A block given back twice: the second time is the fault, named at the program's call.
+    ("free", "fw_free of a block that is free already", "main", "0x[0-9a-f]{8}"),
 ]
 
 
