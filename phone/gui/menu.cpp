@@ -62,7 +62,7 @@ void MenuGui::Scroll(int visible_rows) {
 }
 
 void *MenuGui::NewItem() {
-    drafts_.push_back(std::make_unique<Draft>());
+    drafts_.emplace_back();
     return drafts_.back().get();
 }
 

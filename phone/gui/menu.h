@@ -81,7 +81,8 @@ class MenuGui : public Gui {
     bool two_lines_;
     int cursor_ = 0;
     int first_visible_ = 0;
-    std::vector<std::unique_ptr<Draft>> drafts_;
+    // Handed to the program's item handler to fill, so in memory it sees.
+    std::vector<ProgramRecord<Draft>> drafts_;
     std::vector<WSHDR *> strings_;
 };
 
