@@ -1,9 +1,12 @@
 #include "phone/memory/arena.h"
 #include "phone/memory/program_memory.h"
+#include "platform/memory.h"
+#include "tests/support/phone_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -258,6 +261,64 @@ TEST(ProgramMemoryTest, RecordsAndCopiesAreWhereProgramsSeeThem) {
         ProgramCopy<int> again(1);
         EXPECT_EQ(Address(again.get()), outer_address);
     }
+}
+
+// What a program gives back that is no block of its own is refused and reported, and the arena
+// goes on as it was. (A program on the emulated CPU is stopped as well: tests/e2e/test_arm_faults.)
+class ProgramBlocksTest : public testing_support::PhoneTest {};
+
+TEST_F(ProgramBlocksTest, WhatIsNoLiveBlockIsRefusedAndReported) {
+    if (!kProgramsSeeOnlyTheArena)
+        GTEST_SKIP() << "the host allocator gives the blocks here: AddressSanitizer watches them";
+    auto *block = static_cast<char *>(fw_malloc(24));
+    auto *kept = static_cast<char *>(fw_malloc(24));
+    ASSERT_TRUE(ProgramArena().Contains(Address(block), 24));
+    ASSERT_TRUE(ProgramArena().Contains(Address(kept), 24));
+    std::memcpy(kept, "kept", 5);
+    fw_free(block);
+    Arena &arena = ProgramArena();
+    size_t live = arena.live_blocks(), used = arena.used_bytes();
+    int phone_object = 0;
+    struct Case {
+        const char *what;
+        std::function<void *()> call;
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"a second free",
+         [&] {
+             fw_free(block);
+             return nullptr;
+         },
+         "fw_free of a block that is free already"},
+        {"a free inside a block",
+         [&] {
+             fw_free(kept + 8);
+             return nullptr;
+         },
+         "fw_free of not the start of a block"},
+        {"a free of the phone's memory",
+         [&] {
+             fw_free(&phone_object);
+             return nullptr;
+         },
+         "fw_free of not the program's memory"},
+        {"a resize of a freed block", [&] { return fw_realloc(block, 64); },
+         "fw_realloc of a block that is free already"},
+    };
+    for (const Case &c : cases) {
+        kernel().ClearFaults();
+        EXPECT_EQ(c.call(), nullptr) << c.what;
+        ASSERT_EQ(kernel().faults().size(), 1u) << c.what;
+        EXPECT_EQ(kernel().faults()[0].rfind(c.fault, 0), 0u) << kernel().faults()[0];
+        EXPECT_EQ(arena.live_blocks(), live) << c.what;
+        EXPECT_EQ(arena.used_bytes(), used) << c.what;
+        EXPECT_EQ(arena.CheckBook(), "") << c.what;
+    }
+    kernel().ClearFaults();
+    EXPECT_STREQ(kept, "kept");
+    fw_free(kept);
+    EXPECT_TRUE(kernel().faults().empty());
 }
 
 } // namespace
