@@ -437,12 +437,14 @@ bool ScriptRunner::WaitFile(const std::vector<std::string> &words, std::string &
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     uint64_t looked_rest = phone_.kernel().rests();
     ClockReadLimit limit(phone_.kernel());
+    // Asked before every unit of work: the kind of clock, which never changes, is asked once.
+    const bool virtual_clock = phone_.clock().IsVirtual();
     auto condition = [&] {
         bool rested = phone_.kernel().rests() != looked_rest;
-        if (!phone_.clock().IsVirtual() && !rested && !limit.MayReadClock())
+        if (!virtual_clock && !rested && !limit.MayReadClock())
             return false;
         auto now = std::chrono::steady_clock::now();
-        if (!phone_.clock().IsVirtual() && !rested && now - last < std::chrono::milliseconds(10))
+        if (!virtual_clock && !rested && now - last < std::chrono::milliseconds(10))
             return false;
         last = now;
         looked_rest = phone_.kernel().rests();
