@@ -1,5 +1,9 @@
 #include "phone/screen/palette.h"
 
+#include "phone/memory/program_memory.h"
+
+#include <cstring>
+
 namespace phone {
 
 namespace {
@@ -22,7 +26,14 @@ const uint8_t kPalette[kPaletteSize][4] = {
 const uint8_t *PaletteEntry(int index) {
     if (index < 0 || index >= kPaletteSize)
         index = 0;
-    return kPalette[index];
+    // Programs read the colours they are handed, so the table they point into lies in memory
+    // they see.
+    static const ProgramBytes table = [] {
+        ProgramBytes bytes(sizeof kPalette);
+        std::memcpy(bytes.get(), kPalette, sizeof kPalette);
+        return bytes;
+    }();
+    return table.get() + sizeof kPalette[0] * static_cast<size_t>(index);
 }
 
 Pixel ColorToPixel(const uint8_t *color) {
