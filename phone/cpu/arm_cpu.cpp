@@ -32,6 +32,9 @@ constexpr uint32_t kExceptionSoftwareInterrupt = 2;
 constexpr uint32_t kExceptionPrefetchAbort = 3;
 constexpr uint32_t kExceptionDataAbort = 4;
 constexpr uint32_t kExceptionBreakpoint = 7;
+// The firmware's fault, found before the program touches the record: it stops the program all the
+// same, since the program cannot go on without it.
+constexpr const char *kUnseenRecord = "the firmware handed a record outside the program's memory";
 
 uintptr_t PageUp(uintptr_t address) {
     return (address + kPage - 1) & ~(kPage - 1);
@@ -390,6 +393,16 @@ bool ArmCpu::OnUnmapped(uc_struct *, int type, uint64_t address64, int, int64_t,
     return false;
 }
 
+bool ArmCpu::Sees(uintptr_t address) {
+    return address == 0 || ProgramArena().Contains(address) ||
+           (address >= stack_bottom_ && address < stack_top_) || ImageAt(address) != nullptr;
+}
+
+void ArmCpu::Refuse(uintptr_t address, uintptr_t record) {
+    GuestImage *image = ImageAt(address & ~uintptr_t{1});
+    Report(image, address & ~uintptr_t{1}, Fault{kUnseenRecord, record, true});
+}
+
 bool ArmCpu::StopRunWithFault(const std::string &kind, uintptr_t address) {
     if (frames_.empty())
         return false;
@@ -406,6 +419,18 @@ bool IsGuestCode(uintptr_t address) {
 
 uint32_t RunGuest(uintptr_t address, const uint32_t *words, size_t count) {
     return ArmCpu::Get().Run(address, words, count);
+}
+
+bool ProgramSees(uintptr_t address) {
+    return ArmCpu::Get().Sees(address);
+}
+
+void StopForUnseenRecord(uintptr_t address) {
+    ArmCpu::Get().StopRunWithFault(kUnseenRecord, address);
+}
+
+void RefuseRun(uintptr_t address, uintptr_t record) {
+    ArmCpu::Get().Refuse(address, record);
 }
 
 bool StopProgramWithFault(const std::string &kind, uintptr_t address) {

@@ -71,6 +71,12 @@ class ArmCpu {
     // From a service the running guest called: stops the run with a fault of `kind` at the data
     // address; false when no guest code runs.
     bool StopRunWithFault(const std::string &kind, uintptr_t address);
+    // Whether program code may touch `address`: an image, the program stack, the arena (null
+    // passes: it is no record).
+    bool Sees(uintptr_t address);
+    // Reports the program of the code at `address` as faulted: the firmware was to hand it the
+    // record at `record`, which it cannot see. Its code does not run again.
+    void Refuse(uintptr_t address, uintptr_t record);
 
     // How many times the phone ran guest code, and how many services the guest called.
     uint64_t runs() const { return runs_; }

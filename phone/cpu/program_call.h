@@ -24,6 +24,27 @@ struct GuestCodeSpan {
 extern GuestCodeSpan guest_code_span;
 bool IsGuestCode(uintptr_t address);
 uint32_t RunGuest(uintptr_t address, const uint32_t *words, size_t count);
+// The guest function at `address` was to be handed a record at `record` that its program cannot
+// see: the firmware's fault, reported as the program's (it stops), and the call does not run.
+void RefuseRun(uintptr_t address, uintptr_t record);
+
+// Whether every record among the words (by their declared types) lies where the program sees it;
+// refuses the run otherwise.
+template <typename... P, size_t... I>
+bool HandsOnlySeenRecords(uintptr_t address, const uint32_t *words, std::index_sequence<I...>) {
+    bool seen = true;
+    uintptr_t unseen = 0;
+    [[maybe_unused]] auto look = [&](bool record, uint32_t word) {
+        if (seen && record && !ProgramSees(word)) {
+            seen = false;
+            unseen = word;
+        }
+    };
+    (look(kIsRecordPointer<P>, words[I]), ...);
+    if (!seen)
+        RefuseRun(address, unseen);
+    return seen;
+}
 #endif
 
 // Called by a service that finds the program at fault (it gave back a block that is none): when
@@ -45,7 +66,9 @@ R CallProgram(R (*function)(P...), A &&...arguments) {
     if (address >= guest_code_span.low && address < guest_code_span.high && IsGuestCode(address)) {
         const uint32_t words[sizeof...(P) + 1] = {
             ToGuestWord(static_cast<P>(std::forward<A>(arguments)))..., 0};
-        uint32_t result = RunGuest(address, words, sizeof...(P));
+        uint32_t result = 0;
+        if (HandsOnlySeenRecords<P...>(address, words, std::index_sequence_for<P...>{}))
+            result = RunGuest(address, words, sizeof...(P));
         if constexpr (std::is_void_v<R>)
             return (void)result;
         else

@@ -4,6 +4,7 @@
 // service (service_table.cpp) is written from platform/ by device/generate_services.py.
 #pragma once
 
+#include "platform/gui.h"
 #include "platform/text.h"
 
 #include <cstddef>
@@ -33,6 +34,19 @@ template <typename T> uint32_t ToGuestWord(T value) {
     else
         return static_cast<uint32_t>(value);
 }
+
+// A pointer to a record that a program is handed and may read or write: not void (the program's
+// own words, passed back), not a function, not a GUI handle (which programs hold but never look
+// into). Wherever the firmware hands a program one, it must lie in memory the program sees.
+template <typename T> inline constexpr bool kIsRecordPointer = false;
+template <typename T>
+inline constexpr bool kIsRecordPointer<T *> =
+    std::is_object_v<T> && !std::is_same_v<std::remove_cv_t<T>, GUI>;
+// In the phone with the CPU: whether the running program may touch `address` (its image, its
+// stack, the arena); null is no record and passes. A service that would hand it one it cannot see
+// is the firmware's fault, and the program stops with it rather than fault on its first touch.
+bool ProgramSees(uintptr_t address);
+void StopForUnseenRecord(uintptr_t address);
 
 // The words a service is handed: r0-r3 and the twelve above the stack pointer, room for the
 // longest fixed parameter list and for the variable arguments of a formatted text.
@@ -66,7 +80,11 @@ uint32_t InvokeWith(const uint32_t *words, R (*)(P...), std::index_sequence<I...
         Service(FromGuestWord<P>(words[I])...);
         return 0;
     } else {
-        return ToGuestWord(Service(FromGuestWord<P>(words[I])...));
+        R result = Service(FromGuestWord<P>(words[I])...);
+        if constexpr (kIsRecordPointer<R>)
+            if (!ProgramSees(reinterpret_cast<uintptr_t>(result)))
+                StopForUnseenRecord(reinterpret_cast<uintptr_t>(result));
+        return ToGuestWord(result);
     }
 }
 template <auto Service, typename R, typename... P>

@@ -2,6 +2,7 @@
 // its image check (device/tests/planted.cpp): what the firmware's loader refuses, and a good one
 // whose main reads a global through a relocated pointer.
 #include "phone/cpu/program_call.h"
+#include "phone/memory/program_memory.h"
 #include "tests/support/phone_fixture.h"
 
 #include <filesystem>
@@ -36,6 +37,28 @@ TEST_F(ArmLoaderTest, MainRunsOnTheCpuWithTheImagesRelocationsApplied) {
     EXPECT_EQ(phone::CallProgram(second), 1);
     EXPECT_EQ(phone().loader().LoadedCount(), 2);
     EXPECT_TRUE(kernel().faults().empty());
+}
+
+// A record the phone hands program code must lie where the program sees it. One that does not (a
+// local of the phone's) is refused before the code runs, as the firmware's fault, and the program
+// stops, instead of faulting on its first touch as if the fault were its own.
+TEST_F(ArmLoaderTest, ARecordOutsideTheProgramsMemoryIsNeverHandedToIt) {
+    std::string error;
+    auto entry = Load("planted_good.elf", error);
+    ASSERT_NE(entry, nullptr) << error;
+    // main takes no argument and returns 1: called as a message handler, it ignores the message.
+    auto handler = reinterpret_cast<int (*)(GBS_MSG *)>(reinterpret_cast<uintptr_t>(entry));
+    phone::ProgramCopy<GBS_MSG> handed(GBS_MSG{});
+    EXPECT_EQ(phone::CallProgram(handler, handed.get()), 1);
+    EXPECT_TRUE(kernel().faults().empty());
+    GBS_MSG local{};
+    EXPECT_EQ(phone::CallProgram(handler, &local), 0);
+    ASSERT_EQ(kernel().faults().size(), 1u);
+    EXPECT_NE(
+        kernel().faults()[0].find("the firmware handed a record outside the program's memory at "),
+        std::string::npos)
+        << kernel().faults()[0];
+    kernel().ClearFaults();
 }
 
 // Code the toolchain builds for Thumb state: main reached through the linker's veneer, services
