@@ -104,11 +104,12 @@ void Kernel::SendMessage(int task, int msg, int submess, void *data0, void *data
     message.data0 = data0;
     message.data1 = data1;
     interface_queue_.push_back(
-        InterfaceItem{Envelope{message, task == MMI_TASK_ID ? 0 : task}, {}});
+        InterfaceItem{Envelope{message, task == MMI_TASK_ID ? 0 : task}, false});
 }
 
 void Kernel::PostToInterface(std::function<void()> work) {
-    interface_queue_.push_back(InterfaceItem{Envelope{}, std::move(work)});
+    interface_work_.push_back(std::move(work));
+    interface_queue_.push_back(InterfaceItem{Envelope{}, true});
 }
 
 void Kernel::Deliver(const Envelope &envelope) {
@@ -291,7 +292,8 @@ bool Kernel::RunInterfaceItem() {
     // Taken out before it runs: what it queues goes behind it.
     InterfaceItem &front = interface_queue_.front();
     if (front.work) {
-        std::function<void()> work = std::move(front.work);
+        std::function<void()> work = std::move(interface_work_.front());
+        interface_work_.pop_front();
         interface_queue_.pop_front();
         work();
     } else {

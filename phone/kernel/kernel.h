@@ -144,11 +144,11 @@ class Kernel {
         GBS_MSG message;
         int target; // 0: every process
     };
-    // A message, or (when `work` is set) a piece of kernel work: messages are most of the traffic
-    // and must not cost an allocation each.
+    // A message, or (when `work`) the next piece of kernel work of `interface_work_`: messages
+    // are most of the traffic, and plain bytes are all they copy.
     struct InterfaceItem {
         Envelope envelope;
-        std::function<void()> work;
+        bool work;
     };
     struct HelperJob {
         void (*job)(void *, void *);
@@ -198,6 +198,8 @@ class Kernel {
     std::deque<int> pending_creates_;
     std::deque<int> pending_closes_;
     Fifo<InterfaceItem> interface_queue_;
+    // The work of the items that are work, in the same order.
+    Fifo<std::function<void()>> interface_work_;
     Fifo<HelperJob> helper_queue_;
     std::map<GBSTMR *, Timer> timers_;
     uint64_t timer_sequence_ = 0;

@@ -64,6 +64,29 @@ TEST_F(KernelTest, CreateRunsBeforeAnyMessageAndKnowsTheId) {
     EXPECT_EQ(journal.back(), "a close");
 }
 
+// Work the phone queues for the interface task (a window's key, a GUI's paint) takes its turn
+// among the messages, also what is queued while it runs.
+TEST_F(KernelTest, InterfaceWorkRunsInTurnWithTheMessages) {
+    std::vector<std::string> journal;
+    Recorder a("a", &journal);
+    fw_create_process(&a.descriptor, nullptr, 0);
+    kernel().RunUntilIdle();
+    journal.clear();
+    fw_send_message(MMI_TASK_ID, 1, 1, nullptr, nullptr);
+    kernel().PostToInterface([&] {
+        journal.push_back("work 1");
+        kernel().PostToInterface([&] { journal.push_back("work 3"); });
+        fw_send_message(MMI_TASK_ID, 1, 4, nullptr, nullptr);
+    });
+    kernel().PostToInterface([&] { journal.push_back("work 2"); });
+    fw_send_message(MMI_TASK_ID, 1, 2, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    std::string t = " in " + std::to_string(MMI_TASK_ID);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a 1" + t, "work 1", "work 2", "a 2" + t, "work 3",
+                                                 "a 4" + t}));
+    kernel().Shutdown();
+}
+
 TEST_F(KernelTest, MessagesReachEveryProcessInOrderOrJustTheOneAddressed) {
     std::vector<std::string> journal;
     Recorder a("a", &journal), b("b", &journal);
