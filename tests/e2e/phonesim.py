@@ -3,12 +3,38 @@
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
 PHONESIM = os.environ.get("PHONESIM", "")
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
+
+
+def pattern(size):
+    """The bytes of the test files the servers serve."""
+    return bytes((i * 7 + i // 251) % 256 for i in range(size))
+
+
+class ServerProcess:
+    """One of the project's servers (tests/servers/) on a free loopback port; it ends when its
+    input closes."""
+
+    def __init__(self, script, *options):
+        self.process = subprocess.Popen(
+            [sys.executable, script, *options, "--stop-on-stdin-close"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+
+    def stop(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
 
 
 class Result:

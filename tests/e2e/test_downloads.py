@@ -7,17 +7,16 @@ import re
 import resource
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
-from phonesim import BUILD_DIR, PHONESIM, SOURCE_DIR, PhoneCase
+from phonesim import BUILD_DIR, PHONESIM, SOURCE_DIR, PhoneCase, ServerProcess, pattern
 
 SERVER = os.path.join(SOURCE_DIR, "tests", "servers", "http_server.py")
 CARD_FOLDER = ("ZBin", "Pelkan", "Downloads")
 
 
-class Server:
+class Server(ServerProcess):
     """The project's HTTP test server on a loopback port, serving `folder`."""
 
     def __init__(self, folder, rules=None):
@@ -26,28 +25,14 @@ class Server:
                                   os.path.basename(os.path.abspath(folder)) + "-rules.json")
         with open(self.rules, "w") as f:
             json.dump(rules or {}, f)
-        self.process = subprocess.Popen(
-            [sys.executable, SERVER, "--root", folder, "--rules", self.rules,
-             "--stop-on-stdin-close"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline().split()[1])
+        super().__init__(SERVER, "--root", folder, "--rules", self.rules)
 
     def url(self, path):
         return "http://127.0.0.1:%d%s" % (self.port, path)
 
     def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
+        super().stop()
         os.remove(self.rules)
-
-
-def pattern(size):
-    return bytes((i * 7 + i // 251) % 256 for i in range(size))
 
 
 class Downloads(PhoneCase):

@@ -25,7 +25,7 @@ import unittest
 import urllib.error
 import urllib.request
 
-from phonesim import BUILD_DIR, PHONESIM, SOURCE_DIR
+from phonesim import BUILD_DIR, PHONESIM, SOURCE_DIR, ServerProcess, pattern
 
 # Run by hand (--write-help), the tree is the one this file is in.
 SOURCE_DIR = SOURCE_DIR or os.path.dirname(os.path.dirname(os.path.dirname(
@@ -63,29 +63,6 @@ def help_text():
                           timeout=60).stdout
 
 
-def pattern(size):
-    return bytes((i * 7 + i // 251) % 256 for i in range(size))
-
-
-class Server:
-    """One of the project's servers, on a free port, stopped with its input."""
-
-    def __init__(self, script, *options):
-        self.process = subprocess.Popen(
-            [sys.executable, os.path.join(SERVERS, script), *options, "--stop-on-stdin-close"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline().split()[1])
-
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-
-
 class Readme(unittest.TestCase):
     def setUp(self):
         if not PHONESIM:
@@ -102,9 +79,9 @@ class Readme(unittest.TestCase):
         for name in names:
             with open(os.path.join(self.www, name), "wb") as f:
                 f.write(pattern(300000))
-        files = Server("http_server.py", "--root", self.www)
+        files = ServerProcess(os.path.join(SERVERS, "http_server.py"), "--root", self.www)
         self.addCleanup(files.stop)
-        informer = Server("informer_server.py")
+        informer = ServerProcess(os.path.join(SERVERS, "informer_server.py"))
         self.addCleanup(informer.stop)
         return files, informer
 

@@ -6,11 +6,9 @@ import json
 import os
 import socket
 import struct
-import subprocess
-import sys
 import unittest
 
-from phonesim import SOURCE_DIR, PhoneCase
+from phonesim import SOURCE_DIR, PhoneCase, ServerProcess
 
 SERVER = os.path.join(SOURCE_DIR, "tests", "servers", "informer_server.py")
 SOFT_KEYS = "[Options] | [Close]"
@@ -59,7 +57,7 @@ class FixedPort:
         self.port = port
 
 
-class Informer:
+class Informer(ServerProcess):
     """The project's informer server on a loopback port."""
 
     started = 0
@@ -67,25 +65,13 @@ class Informer:
     def __init__(self, folder, *options):
         Informer.started += 1
         self.log = os.path.join(folder, "informer-requests-%d.log" % Informer.started)
-        self.process = subprocess.Popen(
-            [sys.executable, SERVER, "--log", self.log, "--stop-on-stdin-close", *options],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline().split()[1])
+        super().__init__(SERVER, "--log", self.log, *options)
 
     def requests(self):
         if not os.path.exists(self.log):
             return []
         with open(self.log) as f:
             return [json.loads(line)["request"] for line in f]
-
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
 
 
 def screens(stdout):
