@@ -143,7 +143,7 @@ void Kernel::Deliver(const Envelope &envelope) {
     }
 }
 
-void Kernel::DeliverTo(Process &process, GBS_MSG message) {
+void Kernel::DeliverTo(Process &process, const GBS_MSG &message) {
     int id = process.id;
     CSM_RAM *record = process.record;
     queue_.current_msg_processing_csm = record;

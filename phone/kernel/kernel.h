@@ -163,7 +163,7 @@ class Kernel {
     static constexpr uint64_t kNoTimer = UINT64_MAX;
 
     void Deliver(const Envelope &envelope);
-    void DeliverTo(Process &process, GBS_MSG message);
+    void DeliverTo(Process &process, const GBS_MSG &message);
     void FinishClose(int id);
     void LinkRecord(Process &process, CSM_RAM *above);
     void UnlinkRecord(Process &process);

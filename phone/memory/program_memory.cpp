@@ -60,10 +60,9 @@ Arena::Outcome ReallocateProgramMemory(void *block, size_t size, void *&resized)
 }
 
 ProgramBytes::ProgramBytes(size_t size) : size_(size) {
-    bytes_ = static_cast<unsigned char *>(AllocateProgramMemory(size));
+    bytes_ = static_cast<unsigned char *>(AllocateZeroedProgramMemory(size));
     if (bytes_ == nullptr)
         throw std::bad_alloc();
-    std::memset(bytes_, 0, size);
 }
 
 ProgramBytes ProgramBytes::TextOf(const std::string &text) {
