@@ -11,6 +11,35 @@ namespace {
 // from a timer, never asking for a redraw) would grow it without end: past this many elements
 // it becomes one picture of itself.
 constexpr size_t kMostElements = 256;
+
+// Whether the areas together cover all of `whole`: band by band between their edges, the
+// areas spanning the band must leave no gap across it.
+bool CoverAll(const std::vector<Rect> &areas, const Rect &whole) {
+    std::vector<int> edges{whole.top, whole.bottom};
+    for (const Rect &area : areas) {
+        edges.push_back(std::clamp(area.top, whole.top, whole.bottom));
+        edges.push_back(std::clamp(area.bottom, whole.top, whole.bottom));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        spans.clear();
+        for (const Rect &area : areas)
+            if (area.top <= edges[i] && area.bottom >= edges[i + 1] && !area.empty())
+                spans.emplace_back(area.left, area.right);
+        std::sort(spans.begin(), spans.end());
+        int reached = whole.left;
+        for (const auto &[left, right] : spans) {
+            if (left > reached)
+                break;
+            reached = std::max(reached, right);
+        }
+        if (reached < whole.right)
+            return false;
+    }
+    return !whole.empty();
+}
 } // namespace
 
 Display::Display(Screen &screen) : screen_(screen) {
@@ -40,18 +69,36 @@ bool Display::Show(std::vector<std::shared_ptr<Layout>> layouts) {
         shown_ = std::move(layouts);
         return false;
     }
+    ++generation_;
+    if (HideAllBelow(layouts)) {
+        // Nothing of the screen as it stands shows through them: the framebuffer is drawn
+        // from them alone, when somebody looks.
+        shown_ = std::move(layouts);
+        hide_below_ = true;
+        unpainted_ = true;
+        return true;
+    }
     // The new layouts go over the screen as it stands, with what programs drew on it.
     BringUpToDate();
     shown_ = std::move(layouts);
+    hide_below_ = false;
     // As on the firmware, a GUI that leaves some of the screen alone shows there what was on
     // the screen before it; with no GUI at all the screen is dark.
     Bitmap &framebuffer = screen_.framebuffer_;
     if (shown_.empty())
         framebuffer.Fill(framebuffer.bounds(), MakePixel(0, 0, 0));
     below_ = framebuffer;
-    Repaint();
-    ++generation_;
+    DrawShown();
     return true;
+}
+
+bool Display::HideAllBelow(const std::vector<std::shared_ptr<Layout>> &layouts) const {
+    // What a layout paints over stays painted over while it is shown: the firmware's own
+    // shapes are never dropped by what programs draw over it.
+    std::vector<Rect> areas;
+    for (const std::shared_ptr<Layout> &layout : layouts)
+        layout->AddPaintedOver(screen_.bounds(), screen_.firmware_text(), areas);
+    return CoverAll(areas, screen_.bounds());
 }
 
 void Display::Render(Bitmap &target) const {
@@ -61,17 +108,27 @@ void Display::Render(Bitmap &target) const {
 }
 
 void Display::Repaint() {
-    Bitmap &framebuffer = screen_.framebuffer_;
-    framebuffer = below_;
-    Render(framebuffer);
+    // Layouts that paint over all of it leave nothing of what lay below to put back first.
+    if (!hide_below_)
+        screen_.framebuffer_ = below_;
+    DrawShown();
+}
+
+void Display::DrawShown() {
+    Render(screen_.framebuffer_);
     drawn_.clear();
     for (const std::shared_ptr<Layout> &layout : shown_)
         drawn_.push_back(*layout);
     behind_ = false;
+    unpainted_ = false;
     ++screen_.changes_;
 }
 
 void Display::BringUpToDate() {
+    if (unpainted_) {
+        Repaint();
+        return;
+    }
     if (!behind_)
         return;
     behind_ = false;
@@ -93,6 +150,7 @@ void Display::Draw(LayoutElement &&element) {
         BringUpToDate();
         below_ = screen_.framebuffer_;
         shown_.push_back(std::make_shared<Layout>());
+        hide_below_ = false;
         drawn_.assign(1, Layout{});
     }
     Layout &top = *shown_.back();

@@ -6,7 +6,10 @@
 // drawn over it. What programs draw over a layout shown (an icon on the idle screen, after every
 // message) goes into the layout at once and reaches the framebuffer when somebody looks: then it
 // is drawn only when the layouts differ from those it was last drawn from, so a program drawing
-// the same picture at the same place again and again costs no drawing at all.
+// the same picture at the same place again and again costs no drawing at all. Layouts that paint
+// over all of the screen (a full screen, the idle screen's picture) are drawn only when somebody
+// looks, too: nothing of what lay on the screen shows through them, so a dialog shown and closed
+// again unseen costs no drawing.
 #pragma once
 
 #include "phone/gui/layout.h"
@@ -73,11 +76,19 @@ class Display : private FramebufferKeeper {
     void BringUpToDate() override;
     // Draws the framebuffer afresh: the screen below, then the layouts shown.
     void Repaint();
+    // Draws the layouts shown over the framebuffer as it holds.
+    void DrawShown();
+    // Whether the layouts paint over all of the screen, whatever lay on it.
+    bool HideAllBelow(const std::vector<std::shared_ptr<Layout>> &layouts) const;
 
     Screen &screen_;
     std::vector<std::shared_ptr<Layout>> shown_;
     // What lay on the screen when the layouts were shown: what a GUI leaves alone shows it.
+    // Not kept when the layouts shown paint over all of it (hide_below_).
     Bitmap below_;
+    bool hide_below_ = false;
+    // The layouts were shown and not drawn yet: they are when somebody looks.
+    bool unpainted_ = false;
     // Copies of the layouts the framebuffer was last drawn from, bottom to top.
     std::vector<Layout> drawn_;
     // Programs drew over the layouts since the framebuffer was drawn.

@@ -386,6 +386,43 @@ void Layout::Draw(Painter &painter) const {
 }
 
 namespace {
+// What an element paints over whatever lay there, as its Draw above does; nothing for the rest.
+std::optional<Rect> PaintedOver(const layout::Fill &e, const Rect &, const FirmwareText &) {
+    return e.area;
+}
+std::optional<Rect> PaintedOver(const layout::Gradient &e, const Rect &, const FirmwareText &) {
+    return e.area;
+}
+std::optional<Rect> PaintedOver(const layout::Header &e, const Rect &, const FirmwareText &) {
+    return e.area;
+}
+std::optional<Rect> PaintedOver(const layout::SoftKeys &, const Rect &screen,
+                                const FirmwareText &text) {
+    return look::SoftKeyBar(screen, text);
+}
+std::optional<Rect> PaintedOver(const layout::Pixels &e, const Rect &screen, const FirmwareText &) {
+    // Bitmap::CopyArea copies nothing from a picture of another size.
+    if (e.picture && e.picture->bounds() == screen)
+        return screen;
+    return std::nullopt;
+}
+template <typename Element>
+std::optional<Rect> PaintedOver(const Element &, const Rect &, const FirmwareText &) {
+    return std::nullopt;
+}
+} // namespace
+
+void Layout::AddPaintedOver(const Rect &screen, const FirmwareText &text,
+                            std::vector<Rect> &areas) const {
+    for (const LayoutElement &element : elements_) {
+        std::optional<Rect> area =
+            std::visit([&](const auto &e) { return PaintedOver(e, screen, text); }, element);
+        if (area && !area->Intersect(screen).empty())
+            areas.push_back(area->Intersect(screen));
+    }
+}
+
+namespace {
 // Whether what a program drew lies wholly beneath the area, on a screen of that size.
 bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &screen) {
     std::optional<Rect> extent = std::visit([](const auto &e) { return DrawnExtent(e); }, earlier);

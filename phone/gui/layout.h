@@ -244,6 +244,10 @@ class Layout {
     bool empty() const { return elements_.empty(); }
 
     void Draw(Painter &painter) const;
+    // Adds the areas that drawing the layout paints over whatever lay there, on a screen of that
+    // size: those of the firmware's own shapes, which nothing drawn over the layout drops.
+    void AddPaintedOver(const Rect &screen, const FirmwareText &text,
+                        std::vector<Rect> &areas) const;
     // The text dump: the header lines, then a line per visible thing, then the soft keys.
     std::vector<std::string> Dump() const;
     std::vector<DumpLine> DumpLines() const;

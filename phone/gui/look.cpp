@@ -147,9 +147,13 @@ void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_
                   Rect{area.left, area.top, right, area.bottom});
 }
 
+Rect SoftKeyBar(const Rect &screen, const FirmwareText &text) {
+    return Rect{screen.left, screen.bottom - SizesOf(text).soft_key_bar_height, screen.right,
+                screen.bottom};
+}
+
 void PaintSoftKeys(Bitmap &target, FirmwareText &text, const SoftKeyLabels &labels) {
-    Rect bar{0, target.height() - SizesOf(text).soft_key_bar_height, target.width(),
-             target.height()};
+    Rect bar = SoftKeyBar(target.bounds(), text);
     Gradient(target, bar, kBarTop, kBarBottom);
     target.Fill(Rect{bar.left, bar.top, bar.right, bar.top + 1}, MakePixel(90, 98, 112));
     int line = text.LineHeight(kSoftKeyFont);

@@ -83,6 +83,8 @@ void Gradient(Bitmap &target, const Rect &area, Pixel top, Pixel bottom);
 void PaintHeader(Bitmap &target, FirmwareText &text, const Rect &area, bool has_icon,
                  const Bitmap *icon, const std::u16string &title, const std::u16string &second,
                  int font);
+// Where the soft-key bar lies on a screen of that size: all of it is painted over.
+Rect SoftKeyBar(const Rect &screen, const FirmwareText &text);
 // The soft-key bar at the bottom of the screen.
 void PaintSoftKeys(Bitmap &target, FirmwareText &text, const SoftKeyLabels &labels);
 // A picture scaled into a square box of `side` pixels (kept as it is when it fits); nothing

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace gui_testing {
 namespace {
@@ -212,6 +213,111 @@ TEST_F(LayoutTest, WithNoGuiLeftTheScreenIsBlackAndSaysSo) {
     const phone::Bitmap &framebuffer = phone().screen().framebuffer();
     EXPECT_TRUE(std::all_of(framebuffer.pixels().begin(), framebuffer.pixels().end(),
                             [](phone::Pixel p) { return p == phone::MakePixel(0, 0, 0); }));
+}
+
+// Layouts that paint over all of the screen are drawn only when somebody looks, and keep nothing
+// of the screen below. At every look the picture must still be what showing each layout in turn
+// over the screen as it stood draws: also where a layout leaves a row, a column or a blended
+// shade to what lay below, right after one that was never drawn.
+TEST_F(LayoutTest, EveryLookShowsTheLayoutsInTurnOverTheScreenAsItStood) {
+    namespace layout = phone::layout;
+    phone::Display &display = phone().display();
+    const int w = display.width(), h = display.height();
+    const int bar =
+        phone::look::SoftKeyBar(phone().screen().bounds(), phone().screen().firmware_text()).top;
+    auto pixel = [](int i) { return phone::MakePixel(40 * i, 255 - 30 * i, 17 * i); };
+    auto fill = [&](int i, phone::Rect area) { return layout::Fill{area, pixel(i)}; };
+    using Elements = std::vector<phone::LayoutElement>;
+    const phone::Rect all{0, 0, w, h};
+    std::map<std::string, Elements> layouts = {
+        {"full", {fill(1, all)}},
+        {"halves", {fill(2, {0, h / 2, w, h}), fill(3, {0, 0, w, h / 2})}},
+        {"halves a row apart", {fill(4, {0, 0, w, h / 2 - 1}), fill(5, {0, h / 2, w, h})}},
+        {"all but the last column", {fill(6, {0, 0, w - 1, h})}},
+        {"dialog", {fill(7, {0, 0, w, bar}), layout::SoftKeys{}}},
+        {"dialog without its soft keys", {fill(7, {0, 0, w, bar})}},
+        {"dialog a row short", {fill(7, {0, 0, w, bar - 1}), layout::SoftKeys{}}},
+        {"shade", {layout::Shade{all, phone::MakePixel(0, 0, 200, 100)}}},
+        {"idle picture",
+         {layout::Pixels{std::make_shared<const phone::Bitmap>(w, h, pixel(2)), {}}}},
+        {"smaller picture",
+         {layout::Pixels{std::make_shared<const phone::Bitmap>(w - 1, h, pixel(3)), {}}}},
+        {"header and the rest",
+         {layout::Header{{0, 0, w, 30}, false, nullptr, u"T", u"", 1, "T"},
+          fill(1, {0, 30, w, h})}},
+        {"beyond the screen", {fill(6, {-5, -5, w + 5, h + 5})}},
+    };
+    // Each step shows the layouts named, bottom to top (none: a program draws over the top one
+    // what `drawn` holds), and looks at the screen when asked.
+    struct Step {
+        std::vector<std::string> shown;
+        bool look;
+        Elements drawn = {};
+    };
+    const layout::DrawnRect blended{
+        {w - 10, 10, w, 60}, std::nullopt, phone::MakePixel(250, 0, 0, 90)};
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a gap a row high after a full screen unseen",
+         {{{"full"}, false}, {{"halves a row apart"}, true}}},
+        {"a column after a dialog unseen",
+         {{{"dialog"}, false}, {{"all but the last column"}, true}}},
+        {"a shade after two halves unseen", {{{"halves"}, false}, {{"shade"}, true}}},
+        {"a shade popup over a full screen", {{{"halves"}, true}, {{"full", "shade"}, true}}},
+        {"three unseen, then what leaves room",
+         {{{"idle picture"}, false},
+          {{"dialog"}, false},
+          {{"header and the rest"}, false},
+          {{"all but the last column"}, false},
+          {{"shade"}, true}}},
+        {"a dialog a row short of its soft keys",
+         {{{"idle picture"}, false}, {{"dialog a row short"}, true}}},
+        {"drawn over what leaves a column, seen and unseen",
+         {{{"full"}, true},
+          {{"all but the last column"}, true},
+          {{}, true, {blended}},
+          {{}, false, {blended}},
+          {{}, true, {blended}}}},
+        {"drawn over a full screen unseen",
+         {{{"halves"}, true}, {{"dialog"}, false}, {{}, false, {blended}}, {{"shade"}, true}}},
+        {"a dialog without soft keys shows the bar below",
+         {{{"idle picture"}, false}, {{"dialog without its soft keys"}, true}}},
+        {"a smaller picture shows what lay below",
+         {{{"beyond the screen"}, false}, {{"smaller picture"}, true}}},
+        {"seen, unseen and seen again",
+         {{{"full"}, true}, {{"halves"}, false}, {{"full"}, true}, {{"shade"}, true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the screen must show: each layout drawn over a copy of the screen as it stood.
+        phone::Bitmap expected = phone().screen().framebuffer();
+        for (const Step &step : c.steps) {
+            phone::Painter painter{expected, phone().screen().firmware_text()};
+            for (const phone::LayoutElement &element : step.drawn) {
+                phone::LayoutElement copy = element;
+                display.Draw(std::move(copy));
+                phone::DrawElement(element, painter);
+            }
+            std::vector<std::shared_ptr<phone::Layout>> shown;
+            for (const std::string &name : step.shown) {
+                auto made = std::make_shared<phone::Layout>();
+                for (const phone::LayoutElement &element : layouts.at(name))
+                    made->Add(element);
+                shown.push_back(made);
+            }
+            if (!shown.empty())
+                display.Show(shown);
+            for (const auto &made : shown)
+                made->Draw(painter);
+            if (!step.look)
+                continue;
+            const phone::Bitmap &framebuffer = phone().screen().framebuffer();
+            EXPECT_TRUE(framebuffer.pixels() == expected.pixels())
+                << "after " << (shown.empty() ? "drawing" : step.shown.front());
+        }
+    }
 }
 
 // A patch of background drops what lies wholly beneath it and goes on top, also when the same
