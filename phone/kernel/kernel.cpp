@@ -40,7 +40,10 @@ int Kernel::CreateProcess(const CSM_DESC *descriptor) {
 
 void Kernel::LinkRecord(Process &process, CSM_RAM *above) {
     CSM_RAM *record = process.record;
-    if (above == nullptr) {
+    auto below = std::find_if(order_.begin(), order_.end(),
+                              [above](const Process *p) { return p->record == above; });
+    if (above == nullptr || below == order_.end()) {
+        order_.push_back(&process);
         record->prev = queue_.last;
         record->next = nullptr;
         if (queue_.last)
@@ -50,6 +53,7 @@ void Kernel::LinkRecord(Process &process, CSM_RAM *above) {
         queue_.last = record;
         return;
     }
+    order_.insert(below + 1, &process);
     record->prev = above;
     record->next = above->next;
     if (above->next)
@@ -60,6 +64,7 @@ void Kernel::LinkRecord(Process &process, CSM_RAM *above) {
 }
 
 void Kernel::UnlinkRecord(Process &process) {
+    order_.erase(std::find(order_.begin(), order_.end(), &process));
     CSM_RAM *record = process.record;
     if (record->prev)
         record->prev->next = record->next;
@@ -120,42 +125,37 @@ void Kernel::Deliver(const Envelope &envelope) {
         return;
     }
     // Every process, bottom to top, as they stand when delivery starts; one that closes on the
-    // way is skipped. A phone runs a handful of processes, so their ids fit on the stack.
+    // way is skipped. None is destroyed before the delivery ends (that is an interface item of
+    // its own, FinishClose), so the pointers stay good. A phone runs a handful of processes, so
+    // they fit on the stack.
     constexpr size_t kOnStack = 32;
-    size_t count = 0;
-    for (CSM_RAM *record = queue_.first; record; record = record->next)
-        ++count;
-    int on_stack[kOnStack];
-    std::unique_ptr<int[]> on_heap;
-    int *ids = on_stack;
+    size_t count = order_.size();
+    Process *on_stack[kOnStack];
+    std::unique_ptr<Process *[]> on_heap;
+    Process **processes = on_stack;
     if (count > kOnStack) {
-        on_heap = std::make_unique<int[]>(count);
-        ids = on_heap.get();
+        on_heap = std::make_unique<Process *[]>(count);
+        processes = on_heap.get();
     }
-    size_t filled = 0;
-    for (CSM_RAM *record = queue_.first; record; record = record->next)
-        ids[filled++] = record->id;
+    std::copy(order_.begin(), order_.end(), processes);
     for (size_t i = 0; i < count; ++i) {
-        auto found = processes_.find(ids[i]);
-        if (found == processes_.end() || !found->second->created || found->second->closing)
-            continue;
-        DeliverTo(*found->second, envelope.message);
+        Process &process = *processes[i];
+        if (process.created && !process.closing)
+            DeliverTo(process, envelope.message);
     }
 }
 
 void Kernel::DeliverTo(Process &process, const GBS_MSG &message) {
-    int id = process.id;
     CSM_RAM *record = process.record;
     queue_.current_msg_processing_csm = record;
-    int acting_before = SetActingProcess(id);
+    int acting_before = SetActingProcess(process.id);
     ProgramCopy<GBS_MSG> handed(message);
     CallProgram(process.descriptor->onMessage, record, handed.get());
     SetActingProcess(acting_before);
     if (queue_.current_msg_processing_csm == record)
         queue_.current_msg_processing_csm = nullptr;
-    auto found = processes_.find(id);
-    if (found != processes_.end() && record->state == CSM_STATE_CLOSE)
-        CloseProcess(id);
+    if (record->state == CSM_STATE_CLOSE)
+        CloseProcess(process.id);
 }
 
 void Kernel::FinishClose(int id) {

@@ -189,6 +189,9 @@ class Kernel {
     CSM_QUEUE &queue_ = *queue_record_;
     CSM_ROOT &root_ = *root_record_;
     std::map<int, std::unique_ptr<Process>> processes_;
+    // The same processes, bottom to top as their records are queued: a broadcast walks this and
+    // looks nothing up. Kept by LinkRecord and UnlinkRecord alone.
+    std::vector<Process *> order_;
     int next_id_ = 0x100;
     int current_task_ = MMI_TASK_ID;
     int lock_depth_ = 0;

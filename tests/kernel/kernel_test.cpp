@@ -132,6 +132,56 @@ TEST_F(KernelTest, AMessageToEveryProcessReachesEachOnceEvenWhenThereAreMany) {
     kernel().Shutdown();
 }
 
+// What a handler does to the other processes while a message goes to every process: one it closes
+// is skipped if it had not been reached yet; one it creates lies just above it, gets nothing of
+// this message and every later message in its place.
+TEST_F(KernelTest, ProcessesClosedOrCreatedDuringABroadcastMissItAndKeepTheQueueOrder) {
+    std::vector<std::string> journal;
+    Recorder a("a", &journal), b("b", &journal), c("c", &journal), d("d", &journal);
+    Recorder born("new", &journal);
+    struct Plan {
+        int close_id = 0;
+        const CSM_DESC *create = nullptr;
+    };
+    static Plan plan;
+    plan = Plan{};
+    // b acts on message 5: it closes c (above it) and creates a process.
+    CSM_DESC acting = b.descriptor;
+    acting.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
+        auto *self = static_cast<Recorder *>(record->constr->owner);
+        self->journal->push_back(self->label + " " + std::to_string(msg->submess));
+        if (msg->submess == 5) {
+            fw_close_process(plan.close_id);
+            fw_create_process(plan.create, nullptr, 0);
+        }
+        return 1;
+    };
+    born.descriptor.onMessage = [](CSM_RAM *record, GBS_MSG *msg) {
+        auto *self = static_cast<Recorder *>(record->constr->owner);
+        self->journal->push_back(self->label + " " + std::to_string(msg->submess));
+        return 1;
+    };
+    for (Recorder *r : {&a, &c, &d})
+        r->descriptor.onMessage = born.descriptor.onMessage;
+    fw_create_process(&a.descriptor, nullptr, 0);
+    int b_id = fw_create_process(&acting, nullptr, 0);
+    plan.close_id = fw_create_process(&c.descriptor, nullptr, 0);
+    fw_create_process(&d.descriptor, nullptr, 0);
+    plan.create = &born.descriptor;
+    kernel().RunUntilIdle();
+    journal.clear();
+    fw_send_message(MMI_TASK_ID, 1, 5, nullptr, nullptr);
+    fw_send_message(MMI_TASK_ID, 1, 6, nullptr, nullptr);
+    kernel().RunUntilIdle();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a 5", "b 5", "d 5", "new create", "c close",
+                                                 "a 6", "b 6", "new 6", "d 6"}));
+    // The queue programs walk says the same.
+    CSM_RAM *above_b = fw_find_process(b_id)->next;
+    ASSERT_NE(above_b, nullptr);
+    EXPECT_EQ(above_b->constr, &born.descriptor);
+    kernel().Shutdown();
+}
+
 TEST_F(KernelTest, ClosingByServiceOrByStateRunsTheCloseHandlerOnce) {
     std::vector<std::string> journal;
     Recorder a("a", &journal), b("b", &journal);
