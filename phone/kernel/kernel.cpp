@@ -350,8 +350,9 @@ bool Kernel::Step() {
         LookAtClock();
     }
     in_job_ = true;
-    // A timer whose tick has come goes first, so that a busy task cannot hold it back.
-    bool ran = RunDueTimer();
+    // A timer whose tick has come goes first, so that a busy task cannot hold it back. One not
+    // due yet costs this comparison (none at all: kNoTimer, later than any tick).
+    bool ran = earliest_due_ <= clock_now_ && RunDueTimer();
     if (!ran) {
         bool interface_ready =
             !pending_creates_.empty() || !pending_closes_.empty() || !interface_queue_.empty();
@@ -369,7 +370,8 @@ bool Kernel::Step() {
     in_job_ = false;
     if (ran) {
         ++steps_;
-        RunAfterJob();
+        if (!after_job_.empty())
+            RunAfterJob();
     }
     if (lock_depth_ != 0 && ran) {
         ReportFault("scheduler lock still held after a job returned");
