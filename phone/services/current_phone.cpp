@@ -5,29 +5,22 @@
 
 namespace phone {
 
-namespace {
+namespace served {
 Phone *current = nullptr;
-} // namespace
 
-Phone &CurrentPhone() {
-    if (current == nullptr) {
-        std::fprintf(stderr, "phone: a firmware service was called with no phone running\n");
-        std::abort();
-    }
-    return *current;
+void NoPhoneServed() {
+    std::fprintf(stderr, "phone: a firmware service was called with no phone running\n");
+    std::abort();
 }
-
-Phone *CurrentPhoneIfAny() {
-    return current;
-}
+} // namespace served
 
 void ServePhone(Phone &phone) {
-    current = &phone;
+    served::current = &phone;
 }
 
 void StopServingPhone(Phone &phone) {
-    if (current == &phone)
-        current = nullptr;
+    if (served::current == &phone)
+        served::current = nullptr;
 }
 
 } // namespace phone

@@ -7,11 +7,23 @@ namespace phone {
 
 class Phone;
 
+namespace served {
+// Set by ServePhone alone; read here so that a service reaches its phone without a call.
+extern Phone *current;
+[[noreturn]] void NoPhoneServed();
+} // namespace served
+
 // The phone the services act on; aborts when there is none, since a program calling a service
 // without a phone is a fault of the test or tool that set it up.
-Phone &CurrentPhone();
+inline Phone &CurrentPhone() {
+    if (served::current == nullptr) [[unlikely]]
+        served::NoPhoneServed();
+    return *served::current;
+}
 // The same, or null: for the services that also work without a phone (freeing memory).
-Phone *CurrentPhoneIfAny();
+inline Phone *CurrentPhoneIfAny() {
+    return served::current;
+}
 
 // A phone is served from its construction to its destruction; the latest one made is.
 void ServePhone(Phone &phone);
