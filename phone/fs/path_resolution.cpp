@@ -104,12 +104,9 @@ std::string PathResolver::EnsureDrive(int drive) {
     return folder;
 }
 
-void PathResolver::BeginCall() {
-    uint64_t rest = kernel_.rests();
-    if (kernel_.InJob() && rest == folders_rest_ && folders_.size() <= kMostFolders)
-        return;
+void PathResolver::BeginAfresh() {
     ForgetLookups();
-    folders_rest_ = rest;
+    folders_rest_ = kernel_.rests();
 }
 
 void PathResolver::ForgetLookups() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "phone/fs/host_folders.h"
+#include "phone/kernel/kernel.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace phone {
-
-class Kernel;
 
 enum class DriveState { Present, Absent, ReadOnly };
 
@@ -73,7 +72,13 @@ class PathResolver {
     // waited, looks at the host afresh. So a change made behind the phone's back while it waited
     // or between its runs, when a test or a person at the host changes a card, is seen by the
     // next lookup.
-    void BeginCall();
+    void BeginCall() {
+        // Asked several times per unit of work (a picture drawn after every message): the memo
+        // kept costs these comparisons, not a call.
+        if (kernel_.InJob() && kernel_.rests() == folders_rest_ && folders_.size() <= kMostFolders)
+            return;
+        BeginAfresh();
+    }
 
     // Grows with every change of what a lookup may answer (see FileSystem::LookupGeneration).
     uint64_t generation() const { return generation_; }
@@ -112,6 +117,8 @@ class PathResolver {
     // letter case.
     static std::optional<std::pair<std::string, EntryKind>> FindOnHost(const std::string &folder,
                                                                        std::string_view name);
+    // The memo dropped at a call that may not trust it.
+    void BeginAfresh();
     // A walk at the drive's own folder; none when the drive is absent or has no folder.
     std::optional<Walk> StartWalk(int drive);
     // The walk one component further (the last one is only looked up, not listed); false when
