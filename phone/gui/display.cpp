@@ -140,11 +140,7 @@ void Display::BringUpToDate() {
         Repaint();
 }
 
-void Display::Draw(LayoutElement &&element) {
-    if (recording_) {
-        recording_->Add(std::move(element));
-        return;
-    }
+Layout &Display::DrawnOver() {
     if (shown_.empty()) {
         // Over the dark screen of no GUI.
         BringUpToDate();
@@ -153,8 +149,10 @@ void Display::Draw(LayoutElement &&element) {
         hide_below_ = false;
         drawn_.assign(1, Layout{});
     }
-    Layout &top = *shown_.back();
-    top.AddOver(std::move(element), screen_.bounds());
+    return *shown_.back();
+}
+
+void Display::DrewOver(Layout &top) {
     behind_ = true;
     if (top.size() > kMostElements) {
         BringUpToDate();
@@ -162,6 +160,27 @@ void Display::Draw(LayoutElement &&element) {
         drawn_.back() = top;
     }
     ++generation_;
+}
+
+void Display::Draw(LayoutElement &&element) {
+    if (recording_) {
+        recording_->Add(std::move(element));
+        return;
+    }
+    Layout &top = DrawnOver();
+    top.AddOver(std::move(element), screen_.bounds());
+    DrewOver(top);
+}
+
+void Display::DrawPicture(const std::shared_ptr<const std::string> &path, int x, int y,
+                          const std::shared_ptr<const Bitmap> &picture) {
+    if (recording_) {
+        recording_->Add(layout::Picture{path, x, y, picture});
+        return;
+    }
+    Layout &top = DrawnOver();
+    top.AddPictureOver(path, x, y, picture);
+    DrewOver(top);
 }
 
 void Display::PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area) {

@@ -45,6 +45,10 @@ class Display : private FramebufferKeeper {
     // Draws layout::CanvasArea{background, area}; the same patch put back again over what it
     // hides is found in place, without a copy of it.
     void PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area);
+    // Draws layout::Picture{path, x, y, picture}; the icon that such a patch put back again
+    // dropped comes back as it was.
+    void DrawPicture(const std::shared_ptr<const std::string> &path, int x, int y,
+                     const std::shared_ptr<const Bitmap> &picture);
 
     // While one exists, what programs draw goes into `layout`.
     class Recording {
@@ -80,6 +84,10 @@ class Display : private FramebufferKeeper {
     void DrawShown();
     // Whether the layouts paint over all of the screen, whatever lay on it.
     bool HideAllBelow(const std::vector<std::shared_ptr<Layout>> &layouts) const;
+    // The layout on top, which programs draw over (an empty one over a screen with no GUI).
+    Layout &DrawnOver();
+    // After a program drew over it.
+    void DrewOver(Layout &top);
 
     Screen &screen_;
     std::vector<std::shared_ptr<Layout>> shown_;

@@ -380,9 +380,50 @@ void DrawElement(const LayoutElement &element, Painter &painter) {
     std::visit([&](const auto &e) { Draw(e, painter); }, element);
 }
 
+Layout::Layout(Layout &&other) noexcept
+    : elements_(std::move(other.elements_)), dropped_(other.dropped_),
+      checked_patch_(other.checked_patch_), checked_screen_(other.checked_screen_) {
+    other.elements_.clear();
+    other.dropped_ = 0;
+    other.checked_patch_ = std::string::npos;
+}
+
+Layout &Layout::operator=(Layout &&other) noexcept {
+    if (this != &other) {
+        elements_ = std::move(other.elements_);
+        dropped_ = other.dropped_;
+        checked_patch_ = other.checked_patch_;
+        checked_screen_ = other.checked_screen_;
+        other.elements_.clear();
+        other.dropped_ = 0;
+        other.checked_patch_ = std::string::npos;
+    }
+    return *this;
+}
+
+bool Layout::operator==(const Layout &other) const {
+    return std::ranges::equal(elements(), other.elements());
+}
+
 void Layout::Draw(Painter &painter) const {
-    for (const LayoutElement &element : elements_)
+    for (const LayoutElement &element : elements())
         DrawElement(element, painter);
+}
+
+void Layout::EraseDropped() {
+    elements_.erase(elements_.end() - static_cast<std::ptrdiff_t>(dropped_), elements_.end());
+    dropped_ = 0;
+    if (checked_patch_ != std::string::npos && checked_patch_ >= elements_.size())
+        checked_patch_ = std::string::npos;
+}
+
+void Layout::Append(LayoutElement &&element) {
+    if (dropped_ > 0 && elements_[size()] == element) {
+        --dropped_;
+        return;
+    }
+    EraseDropped();
+    elements_.push_back(std::move(element));
 }
 
 namespace {
@@ -414,7 +455,7 @@ std::optional<Rect> PaintedOver(const Element &, const Rect &, const FirmwareTex
 
 void Layout::AddPaintedOver(const Rect &screen, const FirmwareText &text,
                             std::vector<Rect> &areas) const {
-    for (const LayoutElement &element : elements_) {
+    for (const LayoutElement &element : elements()) {
         std::optional<Rect> area =
             std::visit([&](const auto &e) { return PaintedOver(e, screen, text); }, element);
         if (area && !area->Intersect(screen).empty())
@@ -433,13 +474,18 @@ bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &scree
 bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                           const Rect &screen) {
     auto beneath = [&](const LayoutElement &earlier) { return Beneath(earlier, area, screen); };
-    for (size_t i = elements_.size(); i-- > 0;) {
+    for (size_t i = size(); i-- > 0;) {
         const auto *same = std::get_if<layout::CanvasArea>(&elements_[i]);
         if (same != nullptr && same->background == background && same->area == area) {
-            auto kept = elements_.begin() + static_cast<std::ptrdiff_t>(i);
-            if (std::any_of(elements_.begin(), kept, beneath))
-                return false;
-            elements_.erase(kept + 1, elements_.end());
+            // What lies before the patch is looked at once for as long as it stays.
+            if (checked_patch_ != i || !(checked_screen_ == screen)) {
+                auto kept = elements_.begin() + static_cast<std::ptrdiff_t>(i);
+                if (std::any_of(elements_.begin(), kept, beneath))
+                    return false;
+                checked_patch_ = i;
+                checked_screen_ = screen;
+            }
+            dropped_ = elements_.size() - (i + 1);
             return true;
         }
         if (!beneath(elements_[i]))
@@ -451,20 +497,37 @@ bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const
 void Layout::AddOver(LayoutElement &&element, const Rect &screen) {
     const auto *patch = std::get_if<layout::CanvasArea>(&element);
     if (patch == nullptr) {
-        elements_.push_back(std::move(element));
+        Append(std::move(element));
         return;
     }
     if (PutBackAgain(patch->background, patch->area, screen))
         return;
+    EraseDropped();
     const Rect &hidden = patch->area;
     std::erase_if(elements_,
                   [&](const LayoutElement &earlier) { return Beneath(earlier, hidden, screen); });
+    checked_patch_ = std::string::npos;
     elements_.push_back(std::move(element));
+}
+
+void Layout::AddPictureOver(const std::shared_ptr<const std::string> &path, int x, int y,
+                            const std::shared_ptr<const Bitmap> &picture) {
+    if (dropped_ > 0) {
+        const auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
+        if (dropped != nullptr && layout::SamePicture(*dropped, path, x, y, picture)) {
+            --dropped_;
+            return;
+        }
+    }
+    EraseDropped();
+    elements_.push_back(layout::Picture{path, x, y, picture});
 }
 
 void Layout::Flatten(std::shared_ptr<const Bitmap> picture) {
     std::vector<DumpLine> shows = DumpLines();
     elements_.clear();
+    dropped_ = 0;
+    checked_patch_ = std::string::npos;
     elements_.push_back(layout::Pixels{std::move(picture), std::move(shows)});
 }
 
@@ -472,12 +535,12 @@ std::vector<DumpLine> Layout::DumpLines() const {
     // The same picture drawn again at the same place is still one picture on the screen: it is
     // listed where it was drawn last.
     std::set<std::tuple<std::string, int, int>> later_pictures;
-    std::vector<bool> listed(elements_.size(), true);
-    for (size_t i = elements_.size(); i-- > 0;)
+    std::vector<bool> listed(size(), true);
+    for (size_t i = size(); i-- > 0;)
         if (const auto *picture = std::get_if<layout::Picture>(&elements_[i]))
             listed[i] = later_pictures.emplace(*picture->path, picture->x, picture->y).second;
     std::vector<DumpLine> lines;
-    for (size_t i = 0; i < elements_.size(); ++i)
+    for (size_t i = 0; i < size(); ++i)
         if (listed[i])
             std::visit([&](const auto &e) { Describe(e, lines); }, elements_[i]);
     return lines;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -152,11 +153,16 @@ struct Picture {
     int x;
     int y;
     std::shared_ptr<const Bitmap> picture; // null: it could not be read
-    bool operator==(const Picture &other) const {
-        return x == other.x && y == other.y && picture == other.picture &&
-               (path == other.path || *path == *other.path);
-    }
+    bool operator==(const Picture &other) const;
 };
+inline bool SamePicture(const Picture &drawn, const std::shared_ptr<const std::string> &path, int x,
+                        int y, const std::shared_ptr<const Bitmap> &picture) {
+    return drawn.x == x && drawn.y == y && drawn.picture == picture &&
+           (drawn.path == path || *drawn.path == *path);
+}
+inline bool Picture::operator==(const Picture &other) const {
+    return SamePicture(*this, other.path, other.x, other.y, other.picture);
+}
 
 // A canvas's background put back over the area (already inside the screen).
 struct CanvasArea {
@@ -224,7 +230,14 @@ using LayoutElement =
 
 class Layout {
   public:
-    void Add(LayoutElement element) { elements_.push_back(std::move(element)); }
+    Layout() = default;
+    Layout(const Layout &) = default;
+    Layout &operator=(const Layout &) = default;
+    // A layout moved from is empty, with nothing dropped or checked.
+    Layout(Layout &&other) noexcept;
+    Layout &operator=(Layout &&other) noexcept;
+
+    void Add(LayoutElement element) { Append(std::move(element)); }
     // Adds what a program drew over the layout once it was shown on a screen of that size. A
     // patch of background drops what programs drew entirely beneath it: its pixels are gone, and
     // so is its line in the dump.
@@ -235,13 +248,17 @@ class Layout {
     // and true, unless something before it lies beneath it too (laid out, not drawn over).
     bool PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                       const Rect &screen);
+    // Adds layout::Picture{path, x, y, picture} over the layout, as AddOver does; the icon that
+    // the patch put back again dropped comes back as it was, without a copy of it.
+    void AddPictureOver(const std::shared_ptr<const std::string> &path, int x, int y,
+                        const std::shared_ptr<const Bitmap> &picture);
     // Replaces everything by one picture of it, keeping what the dump says: for a layout that
     // programs keep drawing over without ever laying it out again.
     void Flatten(std::shared_ptr<const Bitmap> picture);
 
-    const std::vector<LayoutElement> &elements() const { return elements_; }
-    size_t size() const { return elements_.size(); }
-    bool empty() const { return elements_.empty(); }
+    std::span<const LayoutElement> elements() const { return {elements_.data(), size()}; }
+    size_t size() const { return elements_.size() - dropped_; }
+    bool empty() const { return size() == 0; }
 
     void Draw(Painter &painter) const;
     // Adds the areas that drawing the layout paints over whatever lay there, on a screen of that
@@ -252,10 +269,25 @@ class Layout {
     std::vector<std::string> Dump() const;
     std::vector<DumpLine> DumpLines() const;
 
-    bool operator==(const Layout &) const = default;
+    // By what the layout holds; what it dropped or has checked already is no part of it.
+    bool operator==(const Layout &other) const;
 
   private:
+    // Adds at the end: the element dropped first comes back when it is the same, else what was
+    // dropped goes for good.
+    void Append(LayoutElement &&element);
+    // What was dropped goes for good.
+    void EraseDropped();
+
+    // The layout is elements_ but the last `dropped_`: what a patch put back again dropped, kept
+    // until something else is added, so that the same drawn again over the patch (the icon
+    // after every message) comes back without being made anew.
     std::vector<LayoutElement> elements_;
+    size_t dropped_ = 0;
+    // The index of a patch that nothing laid out before it lies beneath (on `checked_screen_`),
+    // or npos; it holds while the elements up to it stay as they are.
+    size_t checked_patch_ = std::string::npos;
+    Rect checked_screen_{};
 };
 
 // Draws one element, as a layout draws it.

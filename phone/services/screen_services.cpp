@@ -58,8 +58,7 @@ void fw_draw_image(int x, int y, const char *path) {
         return;
     phone::Phone &phone = CurrentPhone();
     const phone::Screen::PictureAnswer &answer = phone.screen().LookUpPicture(path);
-    phone.display().Draw(
-        phone::layout::Picture{answer.path, Bounded(x), Bounded(y), answer.picture});
+    phone.display().DrawPicture(answer.path, Bounded(x), Bounded(y), answer.picture);
 }
 
 void fw_add_iconbar_icon(short *icon_bar, int picture) {

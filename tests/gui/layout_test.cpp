@@ -359,7 +359,125 @@ TEST(LayoutPatchTest, APatchDropsWhatItHidesAndLiesOnTop) {
             drawn_over.Add(element);
         phone::LayoutElement drawn = c.drawn;
         drawn_over.AddOver(std::move(drawn), screen);
-        EXPECT_TRUE(drawn_over.elements() == c.after);
+        EXPECT_TRUE(std::ranges::equal(drawn_over.elements(), c.after));
+    }
+}
+
+// What a patch put back again drops is kept for the icon drawn again, and what lies before the
+// patch is checked once: the layout that results, what it draws and what its dump says are those
+// of a layout made afresh from the same elements, whatever comes after.
+TEST(LayoutPatchTest, WhatAPatchDropsComesBackOnlyAsItWas) {
+    namespace layout = phone::layout;
+    using Elements = std::vector<phone::LayoutElement>;
+    auto background = std::make_shared<const phone::Bitmap>(240, 320, phone::MakePixel(1, 2, 3));
+    auto icon = std::make_shared<const phone::Bitmap>(24, 24, phone::MakePixel(9, 9, 9));
+    auto other_icon = std::make_shared<const phone::Bitmap>(24, 24, phone::MakePixel(8, 8, 8));
+    auto path = std::make_shared<const std::string>("4:\\icon.png");
+    // The same text in another string: a picture is the same by its path's text.
+    auto same_path = std::make_shared<const std::string>(*path);
+    const layout::Pixels idle{background, {{phone::DumpPart::Head, "Idle"}}};
+    const layout::CanvasArea patch{background, phone::Rect{0, 35, 25, 60}};
+    const layout::CanvasArea wider{background, phone::Rect{0, 30, 60, 70}};
+    const layout::Picture picture{path, 0, 35, icon};
+    const layout::DrawnRect box{phone::Rect{2, 40, 20, 50}, phone::MakePixel(5, 5, 5), {}};
+    // Reaches past the wider patch.
+    const layout::DrawnRect beside{phone::Rect{10, 40, 100, 50}, phone::MakePixel(7, 7, 7), {}};
+    // Off the left edge: beneath the patch on the screen, not on a screen reaching further left.
+    const layout::DrawnRect off_left{phone::Rect{-10, 40, 20, 50}, phone::MakePixel(6, 6, 6), {}};
+    using Step = std::function<void(phone::Layout &)>;
+    auto over = [&](phone::LayoutElement element, phone::Rect on = phone::Rect{0, 0, 240, 320}) {
+        return Step([element, on](phone::Layout &l) {
+            phone::LayoutElement drawn = element;
+            l.AddOver(std::move(drawn), on);
+        });
+    };
+    auto icon_at = [&](int x, std::shared_ptr<const phone::Bitmap> bitmap,
+                       std::shared_ptr<const std::string> named) {
+        return Step([=](phone::Layout &l) { l.AddPictureOver(named, x, 35, bitmap); });
+    };
+    auto added = [](phone::LayoutElement element) {
+        return Step([element](phone::Layout &l) { l.Add(element); });
+    };
+    struct Case {
+        const char *name;
+        Elements before;
+        std::vector<Step> steps;
+        Elements after;
+    } cases[] = {
+        {"the icon drawn again, twice",
+         {idle, patch, picture},
+         {over(patch), icon_at(0, icon, path), over(patch), icon_at(0, icon, same_path)},
+         {idle, patch, picture}},
+        {"the patch alone: the icon stays gone",
+         {idle, patch, picture},
+         {over(patch)},
+         {idle, patch}},
+        {"another icon",
+         {idle, patch, picture},
+         {over(patch), icon_at(0, other_icon, path)},
+         {idle, patch, layout::Picture{path, 0, 35, other_icon}}},
+        {"the icon elsewhere",
+         {idle, patch, picture},
+         {over(patch), icon_at(1, icon, path)},
+         {idle, patch, layout::Picture{path, 1, 35, icon}}},
+        {"something else drawn after the patch",
+         {idle, patch, picture},
+         {over(patch), over(box), icon_at(0, icon, path)},
+         {idle, patch, box, picture}},
+        {"what it dropped, drawn in its order",
+         {idle, patch, picture, box},
+         {over(patch), icon_at(0, icon, path), over(box)},
+         {idle, patch, picture, box}},
+        {"what it dropped, drawn in another order",
+         {idle, patch, picture, box},
+         {over(patch), over(box), icon_at(0, icon, path)},
+         {idle, patch, box, picture}},
+        {"laid out after the patch was dropped",
+         {idle, patch, picture},
+         {over(patch), added(picture)},
+         {idle, patch, picture}},
+        {"a wider patch over what came back",
+         {idle, patch, picture},
+         {over(patch), icon_at(0, icon, path), over(wider)},
+         {idle, wider}},
+        {"checked on another screen",
+         {idle, off_left, patch, picture},
+         {over(patch, phone::Rect{-20, 0, 240, 320}), icon_at(0, icon, path), over(patch)},
+         {idle, patch}},
+        {"laid out anew after it was flattened",
+         {idle, beside, wider},
+         {over(wider), [&](phone::Layout &l) { l.Flatten(background); }, added(box), added(wider),
+          over(wider)},
+         {layout::Pixels{background, {{phone::DumpPart::Head, "Idle"}}}, wider}},
+        {"laid out anew after it was moved from",
+         {idle, beside, wider},
+         {over(wider),
+          [&](phone::Layout &l) {
+              phone::Layout moved = std::move(l);
+              EXPECT_TRUE(l.empty());
+              l.Add(idle);
+              l.Add(box);
+              l.Add(wider);
+          },
+          over(wider)},
+         {idle, wider}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        phone::Layout drawn_over;
+        for (const phone::LayoutElement &element : c.before)
+            drawn_over.Add(element);
+        for (const Step &step : c.steps)
+            step(drawn_over);
+        EXPECT_TRUE(std::ranges::equal(drawn_over.elements(), c.after));
+        phone::Layout fresh;
+        for (const phone::LayoutElement &element : c.after)
+            fresh.Add(element);
+        EXPECT_TRUE(drawn_over == fresh);
+        EXPECT_EQ(drawn_over.DumpLines(), fresh.DumpLines());
+        // Copies hold the same, also what they drop next.
+        phone::Layout copy = drawn_over;
+        EXPECT_TRUE(copy == fresh);
     }
 }
 
