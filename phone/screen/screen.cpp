@@ -3,6 +3,8 @@
 #include "phone/fs/file_system.h"
 #include "phone/screen/png_file.h"
 
+#include <cstring>
+
 namespace phone {
 
 namespace {
@@ -34,14 +36,31 @@ Canvas *Screen::FindCanvas(const void *pointer) const {
 const Screen::PictureAnswer &Screen::LookUpPicture(std::string_view phone_path) {
     // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
     uint64_t generation = files_.LookupGeneration();
+    // A painter asks for the same icon's width, height and pixels in a row.
+    if (generation == answers_generation_ && last_answer_ != nullptr &&
+        last_answer_->first == phone_path)
+        return last_answer_->second;
+    return Answer(phone_path, generation);
+}
+
+const Screen::PictureAnswer &Screen::LookUpPicture(const char *phone_path) {
+    uint64_t generation = files_.LookupGeneration();
+    // Compared in one pass, which stops at the first difference or at the text's null: cheaper
+    // than measuring the text first.
+    if (generation == answers_generation_ && last_is_text_ &&
+        std::strncmp(last_answer_->first.c_str(), phone_path, last_answer_->first.size() + 1) == 0)
+        return last_answer_->second;
+    return Answer(phone_path, generation);
+}
+
+const Screen::PictureAnswer &Screen::Answer(std::string_view phone_path, uint64_t generation) {
     if (generation != answers_generation_) {
         ForgetAnswers();
         answers_generation_ = generation;
     }
-    // A painter asks for the same icon's width, height and pixels in a row.
     if (last_answer_ == nullptr || last_answer_->first != phone_path) {
         auto kept = answers_.find(phone_path);
-        last_answer_ = kept == answers_.end() ? nullptr : &*kept;
+        SetLast(kept == answers_.end() ? nullptr : &*kept);
     }
     if (last_answer_ != nullptr)
         return last_answer_->second;
@@ -59,7 +78,7 @@ const Screen::PictureAnswer &Screen::LookUpPicture(std::string_view phone_path) 
     }
     if (answers_.size() >= kMostAnswers)
         ForgetAnswers();
-    last_answer_ = &*answers_.emplace(std::move(path), std::move(answer)).first;
+    SetLast(&*answers_.emplace(std::move(path), std::move(answer)).first);
     return last_answer_->second;
 }
 
@@ -71,7 +90,12 @@ std::shared_ptr<const Bitmap> Screen::Picture(std::string_view phone_path, std::
 
 void Screen::ForgetAnswers() {
     answers_.clear();
-    last_answer_ = nullptr;
+    SetLast(nullptr);
+}
+
+void Screen::SetLast(const std::pair<const std::string, PictureAnswer> *answer) {
+    last_answer_ = answer;
+    last_is_text_ = answer != nullptr && answer->first.find('\0') == std::string::npos;
 }
 
 bool Screen::WriteShot(const std::string &host_path, std::string &error) const {

@@ -84,6 +84,8 @@ class Screen {
     // that asking again costs the host nothing while the phone is busy and the file stands
     // still. The answer stays as it is until the next call.
     const PictureAnswer &LookUpPicture(std::string_view phone_path);
+    // The same for a program's own text, which ends at its null.
+    const PictureAnswer &LookUpPicture(const char *phone_path);
     std::shared_ptr<const Bitmap> Picture(std::string_view phone_path, std::string &error);
 
     // Writes the screen to a PNG file at a host path.
@@ -110,9 +112,14 @@ class Screen {
     std::unordered_map<std::string, PictureAnswer, PathHash, std::equal_to<>> answers_;
     // The one of them given last, or null: what is asked next is mostly the same.
     const std::pair<const std::string, PictureAnswer> *last_answer_ = nullptr;
+    // Its path holds no null, so a program's text that matches it up to the text's null is it.
+    bool last_is_text_ = false;
+    void SetLast(const std::pair<const std::string, PictureAnswer> *answer);
     // The answer for a file the phone is writing, which is not kept.
     PictureAnswer unkept_;
     void ForgetAnswers();
+    // The answer found or made, the answers of another generation forgotten first.
+    const PictureAnswer &Answer(std::string_view phone_path, uint64_t generation);
     uint64_t answers_generation_ = 0;
     InlinePictures inline_pictures_;
     TextRenderer text_;

@@ -191,6 +191,46 @@ TEST_F(ScreenTest, APictureIsKeptWhileTheFileStandsStill) {
     EXPECT_EQ(widths, (std::vector<int>{6, 0, 9, 9, 0}));
 }
 
+// The answer kept for the last path is given for the program's text as it is now, wherever it
+// lies: the same address may hold another path, a shorter or a longer one.
+TEST_F(ScreenTest, APictureIsAskedForByTheTextNotItsAddress) {
+    PutPicture("pics/icon.png", Bitmap(6, 4, MakePixel(1, 2, 3)));
+    PutPicture("pics/wide.png", Bitmap(9, 2, MakePixel(1, 2, 3)));
+    const std::string icon = "4:\\pics\\icon.png";
+    char text[64] = {};
+    struct Ask {
+        std::function<void()> before;
+        std::string path;
+        int width;
+    } asks[] = {
+        {nullptr, icon, 6},
+        {nullptr, "4:\\pics\\wide.png", 9},
+        {nullptr, icon, 6},
+        {nullptr, icon.substr(0, icon.size() - 1), 0},
+        {nullptr, icon + "x", 0},
+        {nullptr, icon, 6},
+        // Kept last, a path with a null inside is not the program's text that ends there.
+        {[&] {
+             phone().screen().LookUpPicture(
+                 std::string_view(icon + std::string(1, '\0') + "\\..\\wide.png"));
+         },
+         icon, 6},
+    };
+    std::vector<int> widths, expected;
+    for (const Ask &ask : asks) {
+        kernel().PostToInterface([&] {
+            if (ask.before)
+                ask.before();
+            std::snprintf(text, sizeof text, "%s", ask.path.c_str());
+            widths.push_back(fw_image_width(text));
+        });
+        expected.push_back(ask.width);
+    }
+    // One busy spell of the phone: the answers are kept throughout.
+    kernel().RunUntilIdle();
+    EXPECT_EQ(widths, expected);
+}
+
 TEST_F(ScreenTest, GuiServicesAnswerForTheIdleScreenAndRefuseStrangers) {
     CSM_ROOT *root = fw_process_root();
     auto *idle = reinterpret_cast<IDLE_CSM *>(fw_find_process(root->idle_process_id));
