@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,9 @@ template <typename Item> class Fifo {
     Item &front() { return items_[head_]; }
     // The front item goes (taken out by the caller before, if it wants it).
     void pop_front() {
-        items_[head_] = Item{};
+        // Plain items need no reset; the rest let go of what they hold now, not when overwritten.
+        if constexpr (!std::is_trivially_destructible_v<Item>)
+            items_[head_] = Item{};
         if (++head_ == items_.size()) {
             items_.clear(); // the room stays
             head_ = 0;

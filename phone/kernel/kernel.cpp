@@ -101,17 +101,6 @@ std::vector<int> Kernel::ProcessIds() const {
     return ids;
 }
 
-void Kernel::SendMessage(int task, int msg, int submess, void *data0, void *data1) {
-    GBS_MSG message{};
-    message.pid_from = current_task_;
-    message.msg = msg;
-    message.submess = submess;
-    message.data0 = data0;
-    message.data1 = data1;
-    interface_queue_.push_back(
-        InterfaceItem{Envelope{message, task == MMI_TASK_ID ? 0 : task}, false});
-}
-
 void Kernel::PostToInterface(std::function<void()> work) {
     interface_work_.push_back(std::move(work));
     interface_queue_.push_back(InterfaceItem{Envelope{}, true});
@@ -175,10 +164,6 @@ void Kernel::FinishClose(int id) {
         CallProgram(process->descriptor->onClose, process->record);
         SetActingProcess(acting_before);
     }
-}
-
-void Kernel::RunInHelper(void (*job)(void *, void *), void *first, void *second) {
-    helper_queue_.push_back(HelperJob{job, first, second});
 }
 
 void Kernel::AfterCurrentJob(std::function<void()> work) {

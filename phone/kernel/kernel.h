@@ -68,13 +68,25 @@ class Kernel {
     }
 
     // Messages: to the interface task (every process) or to one process id.
-    void SendMessage(int task, int msg, int submess, void *data0, void *data1);
+    // Inline: every block of a download queues a message and a helper job.
+    void SendMessage(int task, int msg, int submess, void *data0, void *data1) {
+        GBS_MSG message{};
+        message.pid_from = current_task_;
+        message.msg = msg;
+        message.submess = submess;
+        message.data0 = data0;
+        message.data1 = data1;
+        interface_queue_.push_back(
+            InterfaceItem{Envelope{message, task == MMI_TASK_ID ? 0 : task}, false});
+    }
     // Work that runs in the interface task, in order with the messages.
     void PostToInterface(std::function<void()> work);
 
     // Tasks.
     int CurrentTask() const { return current_task_; }
-    void RunInHelper(void (*job)(void *, void *), void *first, void *second);
+    void RunInHelper(void (*job)(void *, void *), void *first, void *second) {
+        helper_queue_.push_back(HelperJob{job, first, second});
+    }
     // Runs after the job in progress has returned (used for unloading program images).
     void AfterCurrentJob(std::function<void()> work);
 
