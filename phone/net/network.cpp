@@ -142,12 +142,6 @@ void Network::SetTimeouts(uint64_t connect_ticks, uint64_t idle_ticks) {
     idle_timeout_ticks_ = idle_ticks;
 }
 
-void Network::PostEvent(int event, int word) {
-    kernel_.SendMessage(MMI_TASK_ID, MSG_NETWORK_EVENT, 0,
-                        reinterpret_cast<void *>(static_cast<intptr_t>(event)),
-                        reinterpret_cast<void *>(static_cast<intptr_t>(word)));
-}
-
 DNR_ANSWER *Network::KeepAnswer(const std::string &name, const std::vector<Ipv4> *addresses) {
     std::vector<uint32_t> wire;
     if (addresses)

@@ -83,7 +83,12 @@ class Network {
         error_word_ = error;
         return -1;
     }
-    void PostEvent(int event, int word);
+    // Inline: a data event per block of a download.
+    void PostEvent(int event, int word) {
+        kernel_.SendMessage(MMI_TASK_ID, MSG_NETWORK_EVENT, 0,
+                            reinterpret_cast<void *>(static_cast<intptr_t>(event)),
+                            reinterpret_cast<void *>(static_cast<intptr_t>(word)));
+    }
     // An answer record that stays valid until the phone stops; no list when `addresses` is null.
     DNR_ANSWER *KeepAnswer(const std::string &name, const std::vector<Ipv4> *addresses);
     int NextRequestId();
