@@ -179,7 +179,8 @@ void Display::DrawPicture(const std::shared_ptr<const std::string> &path, int x,
         return;
     }
     Layout &top = DrawnOver();
-    top.AddPictureOver(path, x, y, picture);
+    if (!top.PictureComesBack(path, x, y, picture))
+        top.AddPictureOver(path, x, y, picture);
     DrewOver(top);
 }
 

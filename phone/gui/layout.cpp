@@ -466,6 +466,9 @@ void Layout::AddPaintedOver(const Rect &screen, const FirmwareText &text,
 namespace {
 // Whether what a program drew lies wholly beneath the area, on a screen of that size.
 bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &screen) {
+    // The icon over its patch, asked about after every message: without the visit.
+    if (const auto *picture = std::get_if<layout::Picture>(&earlier))
+        return hidden.Contains(Extent(*picture).Intersect(screen));
     std::optional<Rect> extent = std::visit([](const auto &e) { return DrawnExtent(e); }, earlier);
     return extent && hidden.Contains(extent->Intersect(screen));
 }
@@ -512,13 +515,8 @@ void Layout::AddOver(LayoutElement &&element, const Rect &screen) {
 
 void Layout::AddPictureOver(const std::shared_ptr<const std::string> &path, int x, int y,
                             const std::shared_ptr<const Bitmap> &picture) {
-    if (dropped_ > 0) {
-        const auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
-        if (dropped != nullptr && layout::SamePicture(*dropped, path, x, y, picture)) {
-            --dropped_;
-            return;
-        }
-    }
+    if (PictureComesBack(path, x, y, picture))
+        return;
     EraseDropped();
     elements_.push_back(layout::Picture{path, x, y, picture});
 }

@@ -252,6 +252,17 @@ class Layout {
     // the patch put back again dropped comes back as it was, without a copy of it.
     void AddPictureOver(const std::shared_ptr<const std::string> &path, int x, int y,
                         const std::shared_ptr<const Bitmap> &picture);
+    // The part of it that brings the icon back: true when it did.
+    bool PictureComesBack(const std::shared_ptr<const std::string> &path, int x, int y,
+                          const std::shared_ptr<const Bitmap> &picture) {
+        if (dropped_ == 0)
+            return false;
+        const auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
+        if (dropped == nullptr || !layout::SamePicture(*dropped, path, x, y, picture))
+            return false;
+        --dropped_;
+        return true;
+    }
     // Replaces everything by one picture of it, keeping what the dump says: for a layout that
     // programs keep drawing over without ever laying it out again.
     void Flatten(std::shared_ptr<const Bitmap> picture);

@@ -350,6 +350,10 @@ TEST(LayoutPatchTest, APatchDropsWhatItHidesAndLiesOnTop) {
          {idle, past, patch}},
         {"laid out beneath the patch before it", {idle, picture, patch}, patch, {idle, patch}},
         {"a wider patch", {idle, patch, picture}, wider, {idle, wider}},
+        {"an icon reaching past the patch stays under it",
+         {idle, patch, layout::Picture{path, 10, 35, icon}},
+         patch,
+         {idle, layout::Picture{path, 10, 35, icon}, patch}},
         {"a picture goes on top", {idle, patch}, picture, {idle, patch, picture}},
     };
     for (const Case &c : cases) {
