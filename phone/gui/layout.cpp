@@ -382,7 +382,8 @@ void DrawElement(const LayoutElement &element, Painter &painter) {
 
 Layout::Layout(Layout &&other) noexcept
     : elements_(std::move(other.elements_)), dropped_(other.dropped_),
-      checked_patch_(other.checked_patch_), checked_screen_(other.checked_screen_) {
+      checked_patch_(other.checked_patch_), checked_end_(other.checked_end_),
+      checked_screen_(other.checked_screen_) {
     other.elements_.clear();
     other.dropped_ = 0;
     other.checked_patch_ = std::string::npos;
@@ -393,6 +394,7 @@ Layout &Layout::operator=(Layout &&other) noexcept {
         elements_ = std::move(other.elements_);
         dropped_ = other.dropped_;
         checked_patch_ = other.checked_patch_;
+        checked_end_ = other.checked_end_;
         checked_screen_ = other.checked_screen_;
         other.elements_.clear();
         other.dropped_ = 0;
@@ -413,6 +415,8 @@ void Layout::Draw(Painter &painter) const {
 void Layout::EraseDropped() {
     elements_.erase(elements_.end() - static_cast<std::ptrdiff_t>(dropped_), elements_.end());
     dropped_ = 0;
+    // What is added from here on was not looked at.
+    checked_end_ = std::min(checked_end_, elements_.size());
     if (checked_patch_ != std::string::npos && checked_patch_ >= elements_.size())
         checked_patch_ = std::string::npos;
 }
@@ -476,10 +480,21 @@ bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &scree
 
 bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                           const Rect &screen) {
+    auto same_patch = [&](size_t i) {
+        const auto *patch = std::get_if<layout::CanvasArea>(&elements_[i]);
+        return patch != nullptr && patch->background == background && patch->area == area;
+    };
+    // The patch found last time, with nothing added after it since that was not looked at: what
+    // lies around it is as it was then.
+    size_t checked = checked_patch_;
+    if (checked < size() && size() <= checked_end_ && checked_screen_ == screen &&
+        same_patch(checked)) {
+        dropped_ = elements_.size() - (checked + 1);
+        return true;
+    }
     auto beneath = [&](const LayoutElement &earlier) { return Beneath(earlier, area, screen); };
     for (size_t i = size(); i-- > 0;) {
-        const auto *same = std::get_if<layout::CanvasArea>(&elements_[i]);
-        if (same != nullptr && same->background == background && same->area == area) {
+        if (same_patch(i)) {
             // What lies before the patch is looked at once for as long as it stays.
             if (checked_patch_ != i || !(checked_screen_ == screen)) {
                 auto kept = elements_.begin() + static_cast<std::ptrdiff_t>(i);
@@ -488,6 +503,7 @@ bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const
                 checked_patch_ = i;
                 checked_screen_ = screen;
             }
+            checked_end_ = size();
             dropped_ = elements_.size() - (i + 1);
             return true;
         }

@@ -295,9 +295,12 @@ class Layout {
     // after every message) comes back without being made anew.
     std::vector<LayoutElement> elements_;
     size_t dropped_ = 0;
-    // The index of a patch that nothing laid out before it lies beneath (on `checked_screen_`),
-    // or npos; it holds while the elements up to it stay as they are.
+    // What PutBackAgain found of a patch, on `checked_screen_`: nothing before the patch at
+    // index `checked_patch_` (npos: none) lies beneath it, and everything after it up to
+    // `checked_end_` does, none of it a patch of the same background and area. It holds while
+    // those elements stay as they are: elements are only added at the end, or erased.
     size_t checked_patch_ = std::string::npos;
+    size_t checked_end_ = 0;
     Rect checked_screen_{};
 };
 
