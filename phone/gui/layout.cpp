@@ -492,6 +492,15 @@ bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const
         dropped_ = elements_.size() - (checked + 1);
         return true;
     }
+    return PutBackLooking(background, area, screen);
+}
+
+bool Layout::PutBackLooking(const std::shared_ptr<const Bitmap> &background, const Rect &area,
+                            const Rect &screen) {
+    auto same_patch = [&](size_t i) {
+        const auto *patch = std::get_if<layout::CanvasArea>(&elements_[i]);
+        return patch != nullptr && patch->background == background && patch->area == area;
+    };
     auto beneath = [&](const LayoutElement &earlier) { return Beneath(earlier, area, screen); };
     for (size_t i = size(); i-- > 0;) {
         if (same_patch(i)) {

@@ -289,6 +289,9 @@ class Layout {
     void Append(LayoutElement &&element);
     // What was dropped goes for good.
     void EraseDropped();
+    // PutBackAgain when what lies around the patch must be looked at.
+    bool PutBackLooking(const std::shared_ptr<const Bitmap> &background, const Rect &area,
+                        const Rect &screen);
 
     // The layout is elements_ but the last `dropped_`: what a patch put back again dropped, kept
     // until something else is added, so that the same drawn again over the patch (the icon
