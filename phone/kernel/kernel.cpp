@@ -249,44 +249,58 @@ void Kernel::RemoveEventSource(EventSource *source) {
 
 bool Kernel::RunInterfaceItem() {
     current_task_ = MMI_TASK_ID;
+    // Creates, closes and kernel work are rare; a message is what nearly every item is, and it
+    // pays for no frame of theirs.
     if (!pending_creates_.empty()) {
-        int id = pending_creates_.front();
-        pending_creates_.pop_front();
-        auto found = processes_.find(id);
-        if (found != processes_.end() && !found->second->closing) {
-            Process &process = *found->second;
-            process.created = true;
-            process.record->state = 0;
-            int acting_before = SetActingProcess(id);
-            CallProgram(process.descriptor->onCreate, process.record);
-            SetActingProcess(acting_before);
-            auto still = processes_.find(id);
-            if (still != processes_.end() && process.record->state == CSM_STATE_CLOSE)
-                CloseProcess(id);
-        }
+        RunPendingCreate();
         return true;
     }
     if (!pending_closes_.empty()) {
-        int id = pending_closes_.front();
-        pending_closes_.pop_front();
-        FinishClose(id);
+        RunPendingClose();
         return true;
     }
     if (interface_queue_.empty())
         return false;
-    // Taken out before it runs: what it queues goes behind it.
-    InterfaceItem &front = interface_queue_.front();
-    if (front.work) {
-        std::function<void()> work = std::move(interface_work_.front());
-        interface_work_.pop_front();
-        interface_queue_.pop_front();
-        work();
-    } else {
-        Envelope envelope = front.envelope;
-        interface_queue_.pop_front();
-        Deliver(envelope);
+    if (interface_queue_.front().work) {
+        RunInterfaceWork();
+        return true;
     }
+    // Taken out before it runs: what it queues goes behind it.
+    Envelope envelope = interface_queue_.front().envelope;
+    interface_queue_.pop_front();
+    Deliver(envelope);
     return true;
+}
+
+void Kernel::RunPendingCreate() {
+    int id = pending_creates_.front();
+    pending_creates_.pop_front();
+    auto found = processes_.find(id);
+    if (found == processes_.end() || found->second->closing)
+        return;
+    Process &process = *found->second;
+    process.created = true;
+    process.record->state = 0;
+    int acting_before = SetActingProcess(id);
+    CallProgram(process.descriptor->onCreate, process.record);
+    SetActingProcess(acting_before);
+    auto still = processes_.find(id);
+    if (still != processes_.end() && process.record->state == CSM_STATE_CLOSE)
+        CloseProcess(id);
+}
+
+void Kernel::RunPendingClose() {
+    int id = pending_closes_.front();
+    pending_closes_.pop_front();
+    FinishClose(id);
+}
+
+void Kernel::RunInterfaceWork() {
+    // Taken out before it runs: what it queues goes behind it.
+    std::function<void()> work = std::move(interface_work_.front());
+    interface_work_.pop_front();
+    interface_queue_.pop_front();
+    work();
 }
 
 bool Kernel::RunHelperItem() {

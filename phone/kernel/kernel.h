@@ -180,6 +180,9 @@ class Kernel {
     void LinkRecord(Process &process, CSM_RAM *above);
     void UnlinkRecord(Process &process);
     bool RunInterfaceItem();
+    void RunPendingCreate();
+    void RunPendingClose();
+    void RunInterfaceWork();
     bool RunHelperItem();
     bool RunDueTimer();
     void RunAfterJob();
