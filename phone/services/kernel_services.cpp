@@ -34,6 +34,13 @@ void ReportBadBlock(const char *service, void *block, phone::Arena::Outcome outc
         phone->kernel().ReportFault(kind + ", address " + text);
 }
 
+// A program built into the phone asked to be unloaded. Out of line: fw_free runs for every block
+// a program gives back, and this is not among them.
+[[gnu::cold, gnu::noinline]] void NoImageToUnload(phone::Phone *phone) {
+    if (phone)
+        phone->trace().Add("loader", "unload requested by a program built into the phone");
+}
+
 } // namespace
 
 extern "C" {
@@ -49,8 +56,7 @@ void fw_free(void *block) {
     if (phone && phone->loader().ReleaseIfImage(block))
         return;
     if (block == static_cast<void *>(__ehdr_start)) {
-        if (phone)
-            phone->trace().Add("loader", "unload requested by a program built into the phone");
+        NoImageToUnload(phone);
         return;
     }
     phone::Arena::Outcome outcome = phone::FreeProgramMemory(block);
