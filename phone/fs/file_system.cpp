@@ -403,37 +403,47 @@ int FileSystem::Read(int handle, void *buffer, int length, unsigned *err) {
     return done;
 }
 
+namespace {
+
+// Bytes held back and then refused by the host were counted as written when they were taken; none
+// of this call's bytes go after them, so the file keeps no hole.
+int Refused(unsigned *err, int host_error) {
+    unsigned code = ErrorOfHost(host_error);
+    if (code != FILE_ERROR_NO_SPACE)
+        return Fail(err, code);
+    Report(err, code);
+    return 0;
+}
+
+} // namespace
+
 int FileSystem::Write(int handle, const void *buffer, int length, unsigned *err) {
     OpenFile *file = impl_->Usable(handle, Impl::Use::Write, err);
     if (file == nullptr)
         return -1;
     if (length < 0 || (length > 0 && buffer == nullptr))
         return Fail(err, FILE_ERROR_IO);
-
-    // Bytes held back and then refused by the host were counted as written when they were
-    // taken; none of this call's bytes go after them, so the file keeps no hole.
-    auto refused = [&](int host_error) {
-        unsigned code = ErrorOfHost(host_error);
-        if (code != FILE_ERROR_NO_SPACE)
-            return Fail(err, code);
-        Report(err, code);
-        return 0;
-    };
-    HeldWrites::Handle &held = file->held;
-    if (held.deferred_error != 0)
-        return refused(impl_->behind.WriteOutAndTakeError(held));
-
-    const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
     const auto *bytes = static_cast<const char *>(buffer);
     // Without a limit to keep exact, small writes wait in the handle for a large one.
-    if (!quota && HeldWrites::HoldsBack(static_cast<size_t>(length))) {
+    HeldWrites::Handle &held = file->held;
+    if (held.deferred_error == 0 && !impl_->quotas[file->drive] &&
+        HeldWrites::HoldsBack(static_cast<size_t>(length))) {
         if (int error = impl_->behind.Take(held, bytes, static_cast<size_t>(length)))
-            return refused(error);
+            return Refused(err, error);
         Report(err, FILE_OK);
         return length;
     }
+    return WriteThrough(handle, bytes, length, err);
+}
+
+int FileSystem::WriteThrough(int handle, const char *bytes, int length, unsigned *err) {
+    OpenFile *file = impl_->File(handle);
+    HeldWrites::Handle &held = file->held;
+    if (held.deferred_error != 0)
+        return Refused(err, impl_->behind.WriteOutAndTakeError(held));
     if (int error = impl_->behind.WriteOutAndTakeError(held))
-        return refused(error);
+        return Refused(err, error);
+    const std::optional<uint64_t> &quota = impl_->quotas[file->drive];
     size_t allowed = static_cast<size_t>(length);
     struct stat before {};
     if (quota) {

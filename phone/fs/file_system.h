@@ -84,6 +84,10 @@ class FileSystem {
 
   private:
     struct Impl;
+    // Write's rarer way, for a handle found usable: what the handle held goes first, then these
+    // bytes straight to the host, within the drive's limit. Apart, so that a write that is only
+    // held pays for none of its frame.
+    int WriteThrough(int handle, const char *bytes, int length, unsigned *err);
     std::string root_;
     Trace &trace_;
     std::unique_ptr<Impl> impl_;
