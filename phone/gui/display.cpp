@@ -154,12 +154,15 @@ Layout &Display::DrawnOver() {
 
 void Display::DrewOver(Layout &top) {
     behind_ = true;
-    if (top.size() > kMostElements) {
-        BringUpToDate();
-        top.Flatten(std::make_shared<const Bitmap>(screen_.framebuffer_));
-        drawn_.back() = top;
-    }
+    if (top.size() > kMostElements)
+        FlattenTop(top);
     ++generation_;
+}
+
+void Display::FlattenTop(Layout &top) {
+    BringUpToDate();
+    top.Flatten(std::make_shared<const Bitmap>(screen_.framebuffer_));
+    drawn_.back() = top;
 }
 
 void Display::Draw(LayoutElement &&element) {

@@ -88,6 +88,8 @@ class Display : private FramebufferKeeper {
     Layout &DrawnOver();
     // After a program drew over it.
     void DrewOver(Layout &top);
+    // Past the most elements: the layout on top becomes one picture of itself.
+    void FlattenTop(Layout &top);
 
     Screen &screen_;
     std::vector<std::shared_ptr<Layout>> shown_;
