@@ -182,8 +182,7 @@ void Display::DrawPicture(const std::shared_ptr<const std::string> &path, int x,
         return;
     }
     Layout &top = DrawnOver();
-    if (!top.PictureComesBack(path, x, y, picture))
-        top.AddPictureOver(path, x, y, picture);
+    top.AddPictureOver(path, x, y, picture);
     DrewOver(top);
 }
 

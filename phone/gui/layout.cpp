@@ -478,12 +478,17 @@ bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &scree
 }
 } // namespace
 
+namespace {
+bool SamePatch(const LayoutElement &element, const std::shared_ptr<const Bitmap> &background,
+               const Rect &area) {
+    const auto *patch = std::get_if<layout::CanvasArea>(&element);
+    return patch != nullptr && patch->background == background && patch->area == area;
+}
+} // namespace
+
 bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                           const Rect &screen) {
-    auto same_patch = [&](size_t i) {
-        const auto *patch = std::get_if<layout::CanvasArea>(&elements_[i]);
-        return patch != nullptr && patch->background == background && patch->area == area;
-    };
+    auto same_patch = [&](size_t i) { return SamePatch(elements_[i], background, area); };
     // The patch found last time, with nothing added after it since that was not looked at: what
     // lies around it is as it was then.
     size_t checked = checked_patch_;
@@ -497,10 +502,7 @@ bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const
 
 bool Layout::PutBackLooking(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                             const Rect &screen) {
-    auto same_patch = [&](size_t i) {
-        const auto *patch = std::get_if<layout::CanvasArea>(&elements_[i]);
-        return patch != nullptr && patch->background == background && patch->area == area;
-    };
+    auto same_patch = [&](size_t i) { return SamePatch(elements_[i], background, area); };
     auto beneath = [&](const LayoutElement &earlier) { return Beneath(earlier, area, screen); };
     for (size_t i = size(); i-- > 0;) {
         if (same_patch(i)) {
@@ -538,10 +540,8 @@ void Layout::AddOver(LayoutElement &&element, const Rect &screen) {
     elements_.push_back(std::move(element));
 }
 
-void Layout::AddPictureOver(const std::shared_ptr<const std::string> &path, int x, int y,
-                            const std::shared_ptr<const Bitmap> &picture) {
-    if (PictureComesBack(path, x, y, picture))
-        return;
+void Layout::PushPicture(const std::shared_ptr<const std::string> &path, int x, int y,
+                         const std::shared_ptr<const Bitmap> &picture) {
     EraseDropped();
     elements_.push_back(layout::Picture{path, x, y, picture});
 }

@@ -249,19 +249,12 @@ class Layout {
     bool PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                       const Rect &screen);
     // Adds layout::Picture{path, x, y, picture} over the layout, as AddOver does; the icon that
-    // the patch put back again dropped comes back as it was, without a copy of it.
+    // the patch put back again dropped comes back as it was, without a copy of it. Inline: the
+    // icon comes back after every message.
     void AddPictureOver(const std::shared_ptr<const std::string> &path, int x, int y,
-                        const std::shared_ptr<const Bitmap> &picture);
-    // The part of it that brings the icon back: true when it did.
-    bool PictureComesBack(const std::shared_ptr<const std::string> &path, int x, int y,
-                          const std::shared_ptr<const Bitmap> &picture) {
-        if (dropped_ == 0)
-            return false;
-        const auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
-        if (dropped == nullptr || !layout::SamePicture(*dropped, path, x, y, picture))
-            return false;
-        --dropped_;
-        return true;
+                        const std::shared_ptr<const Bitmap> &picture) {
+        if (!PictureComesBack(path, x, y, picture))
+            PushPicture(path, x, y, picture);
     }
     // Replaces everything by one picture of it, keeping what the dump says: for a layout that
     // programs keep drawing over without ever laying it out again.
@@ -289,6 +282,20 @@ class Layout {
     void Append(LayoutElement &&element);
     // What was dropped goes for good.
     void EraseDropped();
+    // The part of AddPictureOver that brings the icon back: true when it did.
+    bool PictureComesBack(const std::shared_ptr<const std::string> &path, int x, int y,
+                          const std::shared_ptr<const Bitmap> &picture) {
+        if (dropped_ == 0)
+            return false;
+        const auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
+        if (dropped == nullptr || !layout::SamePicture(*dropped, path, x, y, picture))
+            return false;
+        --dropped_;
+        return true;
+    }
+    // The rest of it: what was dropped goes, the picture is added.
+    void PushPicture(const std::shared_ptr<const std::string> &path, int x, int y,
+                     const std::shared_ptr<const Bitmap> &picture);
     // PutBackAgain when what lies around the patch must be looked at.
     bool PutBackLooking(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                         const Rect &screen);
