@@ -284,8 +284,8 @@ void Kernel::RunPendingCreate() {
     int acting_before = SetActingProcess(id);
     CallProgram(process.descriptor->onCreate, process.record);
     SetActingProcess(acting_before);
-    auto still = processes_.find(id);
-    if (still != processes_.end() && process.record->state == CSM_STATE_CLOSE)
+    // Still there: a process goes only by an interface item of its own (FinishClose).
+    if (process.record->state == CSM_STATE_CLOSE)
         CloseProcess(id);
 }
 
