@@ -247,29 +247,18 @@ void Kernel::RemoveEventSource(EventSource *source) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
-bool Kernel::RunInterfaceItem() {
-    current_task_ = MMI_TASK_ID;
-    // Creates, closes and kernel work are rare; a message is what nearly every item is, and it
-    // pays for no frame of theirs.
-    if (!pending_creates_.empty()) {
+void Kernel::RunPendingItem() {
+    if (!pending_creates_.empty())
         RunPendingCreate();
-        return true;
-    }
-    if (!pending_closes_.empty()) {
+    else
         RunPendingClose();
-        return true;
-    }
-    if (interface_queue_.empty())
-        return false;
-    if (interface_queue_.front().work) {
-        RunInterfaceWork();
-        return true;
-    }
+}
+
+void Kernel::RunMessage() {
     // Taken out before it runs: what it queues goes behind it.
     Envelope envelope = interface_queue_.front().envelope;
     interface_queue_.pop_front();
     Deliver(envelope);
-    return true;
 }
 
 void Kernel::RunPendingCreate() {
@@ -301,17 +290,6 @@ void Kernel::RunInterfaceWork() {
     interface_work_.pop_front();
     interface_queue_.pop_front();
     work();
-}
-
-bool Kernel::RunHelperItem() {
-    if (helper_queue_.empty())
-        return false;
-    HelperJob job = helper_queue_.front();
-    helper_queue_.pop_front();
-    current_task_ = HELPER_TASK_ID;
-    CallProgram(job.job, job.first, job.second);
-    current_task_ = MMI_TASK_ID;
-    return true;
 }
 
 bool Kernel::RunDueTimer() {
@@ -353,16 +331,30 @@ bool Kernel::Step() {
     // due yet costs this comparison (none at all: kNoTimer, later than any tick).
     bool ran = earliest_due_ <= clock_now_ && RunDueTimer();
     if (!ran) {
-        bool interface_ready =
-            !pending_creates_.empty() || !pending_closes_.empty() || !interface_queue_.empty();
+        // Creates and closes go ahead of the queued messages and work.
+        bool pending = !pending_creates_.empty() || !pending_closes_.empty();
+        bool interface_ready = pending || !interface_queue_.empty();
         bool helper_ready = !helper_queue_.empty();
         // The two tasks take turns so that neither starves the other.
         if (interface_ready && (!helper_ready || !helper_turn_)) {
-            ran = RunInterfaceItem();
             helper_turn_ = true;
+            current_task_ = MMI_TASK_ID;
+            // A message is what nearly every item is, and it pays for no frame of the rare ones.
+            if (pending)
+                RunPendingItem();
+            else if (interface_queue_.front().work)
+                RunInterfaceWork();
+            else
+                RunMessage();
+            ran = true;
         } else if (helper_ready) {
-            ran = RunHelperItem();
             helper_turn_ = false;
+            // Taken out before it runs: what it queues goes behind it.
+            HelperJob job = helper_queue_.front();
+            helper_queue_.pop_front();
+            current_task_ = HELPER_TASK_ID;
+            CallProgram(job.job, job.first, job.second);
+            ran = true;
         }
     }
     current_task_ = MMI_TASK_ID;
@@ -371,10 +363,10 @@ bool Kernel::Step() {
         ++steps_;
         if (!after_job_.empty())
             RunAfterJob();
-    }
-    if (lock_depth_ != 0 && ran) {
-        ReportFault("scheduler lock still held after a job returned");
-        lock_depth_ = 0;
+        if (lock_depth_ != 0) {
+            ReportFault("scheduler lock still held after a job returned");
+            lock_depth_ = 0;
+        }
     }
     return ran;
 }

@@ -179,11 +179,12 @@ class Kernel {
     void FinishClose(int id);
     void LinkRecord(Process &process, CSM_RAM *above);
     void UnlinkRecord(Process &process);
-    bool RunInterfaceItem();
+    // The interface task's items, by kind; Step picks the kind and runs the helper's jobs.
+    void RunPendingItem();
     void RunPendingCreate();
     void RunPendingClose();
     void RunInterfaceWork();
-    bool RunHelperItem();
+    void RunMessage();
     bool RunDueTimer();
     void RunAfterJob();
     bool PollSources(int timeout_ms);

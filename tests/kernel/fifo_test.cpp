@@ -38,6 +38,9 @@ TEST(FifoTest, ItemsComeOutInOrderWhetherTheQueueRunsDryOrNever) {
         take();
     }
     EXPECT_EQ(queue.size(), 300u);
+    // The room taken items left is used again: the array grows only while more than half of it
+    // waits, so it stays under four times the most that ever waited at once.
+    EXPECT_LT(queue.capacity(), 4 * 301u);
     // Dropped without being taken out: the queue lets go of it all the same.
     std::weak_ptr<int> watched = queue.front();
     queue.pop_front();
