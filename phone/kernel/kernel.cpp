@@ -106,6 +106,20 @@ void Kernel::PostToInterface(std::function<void()> work) {
     interface_queue_.push_back(InterfaceItem{Envelope{}, true});
 }
 
+// Part of Deliver's loop rather than a call: it runs once per process for every message.
+[[gnu::always_inline]] inline void Kernel::DeliverTo(Process &process, const GBS_MSG &message) {
+    CSM_RAM *record = process.record;
+    queue_.current_msg_processing_csm = record;
+    int acting_before = SetActingProcess(process.id);
+    ProgramCopy<GBS_MSG> handed(message);
+    CallProgram(process.descriptor->onMessage, record, handed.get());
+    SetActingProcess(acting_before);
+    if (queue_.current_msg_processing_csm == record)
+        queue_.current_msg_processing_csm = nullptr;
+    if (record->state == CSM_STATE_CLOSE)
+        CloseProcess(process.id);
+}
+
 void Kernel::Deliver(const Envelope &envelope) {
     if (envelope.target != 0) {
         auto found = processes_.find(envelope.target);
@@ -132,19 +146,6 @@ void Kernel::Deliver(const Envelope &envelope) {
         if (process.created && !process.closing)
             DeliverTo(process, envelope.message);
     }
-}
-
-void Kernel::DeliverTo(Process &process, const GBS_MSG &message) {
-    CSM_RAM *record = process.record;
-    queue_.current_msg_processing_csm = record;
-    int acting_before = SetActingProcess(process.id);
-    ProgramCopy<GBS_MSG> handed(message);
-    CallProgram(process.descriptor->onMessage, record, handed.get());
-    SetActingProcess(acting_before);
-    if (queue_.current_msg_processing_csm == record)
-        queue_.current_msg_processing_csm = nullptr;
-    if (record->state == CSM_STATE_CLOSE)
-        CloseProcess(process.id);
 }
 
 void Kernel::FinishClose(int id) {
