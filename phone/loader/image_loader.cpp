@@ -179,15 +179,8 @@ void ImageLoader::StopFaulted(uintptr_t begin, const std::string &message) {
     kernel_.PostToInterface([this, begin] { Unload(begin); });
 }
 
-bool ImageLoader::ReleaseIfImage(void *address) {
-    auto begin = reinterpret_cast<uintptr_t>(address);
-    auto found = std::find_if(images_.begin(), images_.end(),
-                              [begin](const Image &image) { return image.begin == begin; });
-    if (found == images_.end())
-        return false;
-    // The code that asked is still running: unload once its job has returned.
+void ImageLoader::ScheduleUnload(uintptr_t begin) {
     kernel_.AfterCurrentJob([this, begin] { Unload(begin); });
-    return true;
 }
 
 void ImageLoader::Unload(uintptr_t begin) {

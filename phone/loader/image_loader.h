@@ -28,7 +28,16 @@ class ImageLoader {
     Entry Load(const std::string &phone_path, std::string &error);
     // True (and the unloading scheduled) when `address` is the first code address of a loaded
     // image; the memory service calls this before treating the address as a block.
-    bool ReleaseIfImage(void *address);
+    // Inline: every block a program gives back is asked about, and hardly one is an image.
+    bool ReleaseIfImage(void *address) {
+        auto begin = reinterpret_cast<uintptr_t>(address);
+        for (const Image &image : images_)
+            if (image.begin == begin) {
+                ScheduleUnload(begin);
+                return true;
+            }
+        return false;
+    }
     int LoadedCount() const { return static_cast<int>(images_.size()); }
     // Unloads every image at once (the phone is shutting down).
     void UnloadAll();
@@ -44,6 +53,8 @@ class ImageLoader {
     };
     Entry LoadArm(const std::string &phone_path, const std::vector<char> &bytes,
                   std::string &error);
+    // The code that asked is still running: the image goes once its job has returned.
+    void ScheduleUnload(uintptr_t begin);
     void Unload(uintptr_t begin);
     void StopFaulted(uintptr_t begin, const std::string &message);
 

@@ -25,29 +25,11 @@ Arena &ProgramArena() {
     return *arena;
 }
 
-void *AllocateProgramMemory(size_t size) {
-    if constexpr (kProgramsSeeOnlyTheArena)
-        return ProgramArena().Allocate(size);
-    else
-        return std::malloc(size == 0 ? 1 : size);
-}
-
 void *AllocateZeroedProgramMemory(size_t size) {
     void *block = AllocateProgramMemory(size);
     if (block != nullptr)
         std::memset(block, 0, size);
     return block;
-}
-
-Arena::Outcome FreeProgramMemory(void *block) {
-    if (block == nullptr)
-        return Arena::Outcome::kDone;
-    if constexpr (kProgramsSeeOnlyTheArena) {
-        return ProgramArena().Free(block);
-    } else {
-        std::free(block);
-        return Arena::Outcome::kDone;
-    }
 }
 
 Arena::Outcome ReallocateProgramMemory(void *block, size_t size, void *&resized) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -31,12 +32,27 @@ inline constexpr size_t kProgramArenaBytes = 256u << 20;
 // The arena, reserved on first use; in the phone without the CPU nothing is given out from it.
 Arena &ProgramArena();
 
-// A block that a program may use: null when there is no room.
-void *AllocateProgramMemory(size_t size);
+// A block that a program may use: null when there is no room. Inline: a program asks for and
+// gives back a block for every message it copies.
+inline void *AllocateProgramMemory(size_t size) {
+    if constexpr (kProgramsSeeOnlyTheArena)
+        return ProgramArena().Allocate(size);
+    else
+        return std::malloc(size == 0 ? 1 : size);
+}
 // The same, zero-filled.
 void *AllocateZeroedProgramMemory(size_t size);
 // Outcome of giving a block back; anything but kDone left the memory as it was.
-Arena::Outcome FreeProgramMemory(void *block);
+inline Arena::Outcome FreeProgramMemory(void *block) {
+    if (block == nullptr)
+        return Arena::Outcome::kDone;
+    if constexpr (kProgramsSeeOnlyTheArena) {
+        return ProgramArena().Free(block);
+    } else {
+        std::free(block);
+        return Arena::Outcome::kDone;
+    }
+}
 Arena::Outcome ReallocateProgramMemory(void *block, size_t size, void *&resized);
 
 // One record of the firmware's, owned by the phone, in memory the program sees: value-initialised
