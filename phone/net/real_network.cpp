@@ -89,9 +89,12 @@ RealNetwork::~RealNetwork() {
     ::close(epoll_fd_);
 }
 
-RealNetwork::Connection *RealNetwork::Find(int handle) {
+RealNetwork::Connection *RealNetwork::FindInMap(int handle) {
     auto found = connections_.find(handle);
-    return found == connections_.end() ? nullptr : found->second.get();
+    if (found == connections_.end())
+        return nullptr;
+    last_found_ = found->second.get();
+    return last_found_;
 }
 
 int RealNetwork::OpenSocket() {
@@ -223,10 +226,9 @@ int RealNetwork::Receive(int handle, void *buffer, int length) {
     return Fail(SOCKET_ERROR_WOULD_BLOCK);
 }
 
-void RealNetwork::AfterRead(Connection &connection) {
+void RealNetwork::AfterInboxRead(Connection &connection) {
     // Refilled at once while the host may hold more: no round through epoll per inbox.
-    if (connection.Waiting() == 0 && !connection.peer_finished && connection.host_readable &&
-        !FillInbox(connection))
+    if (!connection.peer_finished && connection.host_readable && !FillInbox(connection))
         return;
     if (connection.Waiting() > 0) {
         // More is held: the next event comes without asking the host.
@@ -337,15 +339,12 @@ int RealNetwork::Close(int handle) {
     if (connection.fd >= 0)
         ::close(connection.fd);
     kernel_.StopTimer(&connection.timer.record);
+    if (last_found_ == &connection)
+        last_found_ = nullptr;
     connections_.erase(found);
     trace_.Add("net", "socket " + std::to_string(handle) + ": closed");
     Post(NET_EVENT_CLOSED, handle);
     return 0;
-}
-
-void RealNetwork::Post(int event, int word) {
-    PostEvent(event, word);
-    queued_ = true;
 }
 
 void RealNetwork::Touch(Connection &connection) {

@@ -96,7 +96,14 @@ class RealNetwork final : public Network, public EventSource {
         Ipv4 address;
     };
 
-    Connection *Find(int handle);
+    // The connection of `handle`, or null. A program works on one socket for many calls in a
+    // row, so the last one found is looked at first; Close forgets it with the connection.
+    Connection *Find(int handle) {
+        if (last_found_ != nullptr && last_found_->handle == handle)
+            return last_found_;
+        return FindInMap(handle);
+    }
+    Connection *FindInMap(int handle);
     void Register(Connection &connection);
     void Unregister(Connection &connection);
     void HandleReady(Connection &connection, uint32_t events);
@@ -106,10 +113,23 @@ class RealNetwork final : public Network, public EventSource {
     // Reads what the host socket holds into the inbox; false when the connection was lost.
     bool FillInbox(Connection &connection);
     // After the program's read: the next data event, or the peer's end once all was read.
-    void AfterRead(Connection &connection);
+    // Inline: after nearly every read the inbox still holds bytes, and that is one event.
+    void AfterRead(Connection &connection) {
+        if (connection.Waiting() > 0) {
+            connection.data_event_pending = true;
+            Post(NET_EVENT_DATA, connection.handle);
+            return;
+        }
+        AfterInboxRead(connection);
+    }
+    // The same once the program has read everything the inbox held.
+    void AfterInboxRead(Connection &connection);
     void EndConnection(Connection &connection, const std::string &why);
     void Touch(Connection &connection);
-    void Post(int event, int word);
+    void Post(int event, int word) {
+        PostEvent(event, word);
+        queued_ = true;
+    }
     static void OnTimer(GBSTMR *record);
     void TimerFired(int handle);
     void TakeLookupResults();
@@ -124,6 +144,7 @@ class RealNetwork final : public Network, public EventSource {
     bool queued_ = false;
     size_t inbox_bytes_ = 0; // the capacity of every connection's inbox together
     std::map<int, std::unique_ptr<Connection>> connections_;
+    Connection *last_found_ = nullptr; // one of connections_, or null
     std::map<std::string, Lookup> lookups_;
 
     // Shared with the worker thread.

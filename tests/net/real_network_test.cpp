@@ -377,6 +377,57 @@ TEST_F(LoopbackTest,
     EXPECT_EQ(fw_closesocket(handle), 0);
 }
 
+// The socket used last is looked at first: reads that switch between two sockets get each its own
+// bytes in order, and a closed socket is refused, also when it was the one used last.
+TEST_F(LoopbackTest, ReadsSwitchingBetweenSocketsGetEachItsOwnBytesAndAClosedOneIsRefused) {
+    LoopbackServer server_a, server_b;
+    const std::string reply_a = Pattern(5000), reply_b = Pattern(5003).substr(3);
+    server_a.Serve([&](int fd) { LoopbackServer::WriteAll(fd, reply_a); });
+    server_b.Serve([&](int fd) { LoopbackServer::WriteAll(fd, reply_b); });
+    int a = fw_socket(SOCKET_FAMILY_INET, SOCKET_TYPE_STREAM, 0);
+    int b = fw_socket(SOCKET_FAMILY_INET, SOCKET_TYPE_STREAM, 0);
+    SOCK_ADDR record_a = Record(server_a.port()), record_b = Record(server_b.port());
+    ASSERT_EQ(fw_connect(a, &record_a, sizeof record_a), 0);
+    ASSERT_EQ(fw_connect(b, &record_b, sizeof record_b), 0);
+    const std::string ha = std::to_string(a), hb = std::to_string(b);
+    ASSERT_TRUE(RunUntilReal([&] { return Count("140 " + ha) == 1 && Count("140 " + hb) == 1; }));
+    server_a.Join();
+    server_b.Join();
+    Settle(0.3); // every byte is in the phone
+    struct Step {
+        const char *what;
+        int handle;
+        bool close_first;
+        const std::string *from; // null: refused as a bad handle
+        size_t offset;
+    };
+    const Step steps[] = {
+        {"a", a, false, &reply_a, 0},
+        {"a again", a, false, &reply_a, 1000},
+        {"b after a", b, false, &reply_b, 0},
+        {"a after b", a, false, &reply_a, 2000},
+        {"a closed, used last", a, true, nullptr, 0},
+        {"b after a closed", b, false, &reply_b, 1000},
+        {"b closed, used last", b, true, nullptr, 0},
+        {"a after b closed", a, false, nullptr, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.close_first) {
+            ASSERT_EQ(fw_closesocket(step.handle), 0);
+        }
+        char buffer[1000];
+        int n = fw_recv(step.handle, buffer, sizeof buffer, 0);
+        if (step.from == nullptr) {
+            EXPECT_EQ(n, -1);
+            EXPECT_EQ(*fw_socket_error_address(), SOCKET_ERROR_BAD_HANDLE);
+        } else {
+            ASSERT_EQ(n, 1000);
+            EXPECT_EQ(std::string(buffer, 1000), step.from->substr(step.offset, 1000));
+        }
+    }
+}
+
 TEST_F(LoopbackTest, AFullSendBufferRefusesThenRaisesBufferFreeOnceThePeerReads) {
     LoopbackServer server;
     std::atomic<bool> read_now{false};
