@@ -15,11 +15,7 @@ void HeldWrites::Closed(Handle &held) {
     total_ -= held.share;
 }
 
-int HeldWrites::Take(Handle &held, const char *bytes, size_t length) {
-    // Nothing to hold: a handle counted as holding must hold something, or it is never written
-    // out and never stops being counted.
-    if (length == 0)
-        return 0;
+int HeldWrites::MakeRoom(Handle &held, size_t length) {
     if (held.used + length > held.share) {
         if (held.share < kLargestShare && total_ + held.share <= kBudget) {
             total_ += held.share;
@@ -36,8 +32,6 @@ int HeldWrites::Take(Handle &held, const char *bytes, size_t length) {
             held.capacity = held.share;
         }
     }
-    std::memcpy(held.buffer.get() + held.used, bytes, length);
-    held.used += length;
     return 0;
 }
 

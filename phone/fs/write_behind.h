@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 namespace phone {
@@ -39,7 +40,19 @@ class HeldWrites {
     static bool HoldsBack(size_t length) { return length < kFirstShare; }
     // Takes the bytes into the handle; when they do not fit beside what it holds, that goes to
     // the host first, and its error (which the caller reports) is returned and nothing taken.
-    int Take(Handle &held, const char *bytes, size_t length);
+    // Inline: a download takes a block per event, and nearly every one fits beside the last.
+    int Take(Handle &held, const char *bytes, size_t length) {
+        // Nothing to hold: a handle counted as holding must hold something, or it is never
+        // written out and never stops being counted.
+        if (length == 0)
+            return 0;
+        if (held.used == 0 || held.used + length > held.share)
+            if (int error = MakeRoom(held, length))
+                return error;
+        std::memcpy(held.buffer.get() + held.used, bytes, length);
+        held.used += length;
+        return 0;
+    }
 
     // Whether any handle holds anything.
     bool AnyHeld() const { return dirty_handles_ != 0; }
@@ -51,6 +64,10 @@ class HeldWrites {
     int WriteOutAndTakeError(Handle &held);
 
   private:
+    // Room beside what the handle holds for `length` more bytes: what it held goes to the host
+    // when they do not fit (its error returned), and a handle that held nothing gets its buffer.
+    int MakeRoom(Handle &held, size_t length);
+
     size_t dirty_handles_ = 0;
     size_t total_ = 0; // the shares of every open handle together
 };
