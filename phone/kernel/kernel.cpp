@@ -87,11 +87,12 @@ void Kernel::CloseProcess(int id) {
     pending_closes_.push_back(id);
 }
 
-CSM_RAM *Kernel::FindProcess(int id) {
+Kernel::Process *Kernel::LookUpProcess(int id) {
     auto found = processes_.find(id);
-    if (found == processes_.end() || found->second->closing)
+    if (found == processes_.end())
         return nullptr;
-    return found->second->record;
+    last_found_ = found->second.get();
+    return last_found_;
 }
 
 std::vector<int> Kernel::ProcessIds() const {
@@ -154,6 +155,8 @@ void Kernel::FinishClose(int id) {
         return;
     std::unique_ptr<Process> process = std::move(found->second);
     processes_.erase(found);
+    if (last_found_ == process.get())
+        last_found_ = nullptr;
     UnlinkRecord(*process);
     if (root_.idle_process_id == id)
         root_.idle_process_id = 0;

@@ -48,7 +48,13 @@ class Kernel {
     // Processes.
     int CreateProcess(const CSM_DESC *descriptor);
     void CloseProcess(int id);
-    CSM_RAM *FindProcess(int id);
+    // The record of a process that is there and not closing, or null. Inline: a program looks
+    // for its own process after every message, so the one found last is looked at first.
+    CSM_RAM *FindProcess(int id) {
+        Process *process =
+            last_found_ != nullptr && last_found_->id == id ? last_found_ : LookUpProcess(id);
+        return process != nullptr && !process->closing ? process->record : nullptr;
+    }
     CSM_ROOT *ProcessRoot() { return &root_; }
     std::vector<int> ProcessIds() const;
     // The phone's own applications (the idle screen) register their process here.
@@ -174,6 +180,8 @@ class Kernel {
     };
     static constexpr uint64_t kNoTimer = UINT64_MAX;
 
+    // The process of `id`, closing or not, or null; it is then the one found last.
+    Process *LookUpProcess(int id);
     void Deliver(const Envelope &envelope);
     void DeliverTo(Process &process, const GBS_MSG &message);
     void FinishClose(int id);
@@ -205,6 +213,7 @@ class Kernel {
     CSM_QUEUE &queue_ = *queue_record_;
     CSM_ROOT &root_ = *root_record_;
     std::map<int, std::unique_ptr<Process>> processes_;
+    Process *last_found_ = nullptr; // one of processes_, or null; FinishClose forgets it
     // The same processes, bottom to top as their records are queued: a broadcast walks this and
     // looks nothing up. Kept by LinkRecord and UnlinkRecord alone.
     std::vector<Process *> order_;

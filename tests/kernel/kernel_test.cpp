@@ -3,6 +3,7 @@
 #include "tests/support/phone_fixture.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/eventfd.h>
@@ -203,6 +204,65 @@ TEST_F(KernelTest, ClosingByServiceOrByStateRunsTheCloseHandlerOnce) {
     fw_close_process(a_id); // unknown by now: ignored
     kernel().RunUntilIdle();
     EXPECT_EQ(journal.size(), 3u);
+}
+
+// A program asks for its own process after every message, and the one found last is looked at
+// first: whatever was asked for before, a process is found while it runs, and not once it is
+// closing or gone, nor one that never was.
+TEST_F(KernelTest, AProcessIsFoundUntilItClosesWhateverWasAskedForBefore) {
+    std::vector<std::string> journal;
+    Recorder a("a", &journal), b("b", &journal), c("c", &journal);
+    int a_id = fw_create_process(&a.descriptor, nullptr, 0);
+    int b_id = fw_create_process(&b.descriptor, nullptr, 0);
+    int c_id = 0;
+    kernel().RunUntilIdle();
+    struct Step {
+        const char *what;
+        std::function<void()> before;
+        const int *id;
+        const CSM_DESC *found; // null: none
+    };
+    const int unknown = 0x7777;
+    auto close = [](int id) { return [id] { fw_close_process(id); }; };
+    auto close_and_run = [this](int id) {
+        return [this, id] {
+            fw_close_process(id);
+            kernel().RunUntilIdle();
+        };
+    };
+    const Step steps[] = {
+        {"a", nullptr, &a_id, &a.descriptor},
+        {"a again", nullptr, &a_id, &a.descriptor},
+        {"b after a", nullptr, &b_id, &b.descriptor},
+        {"a after b", nullptr, &a_id, &a.descriptor},
+        {"one that never was", nullptr, &unknown, nullptr},
+        {"a after one that never was", nullptr, &a_id, &a.descriptor},
+        {"a closing, found last", close(a_id), &a_id, nullptr},
+        {"a gone, found last", [&] { kernel().RunUntilIdle(); }, &a_id, nullptr},
+        {"b after a went", nullptr, &b_id, &b.descriptor},
+        {"one made after a went",
+         [&] {
+             c_id = fw_create_process(&c.descriptor, nullptr, 0);
+             kernel().RunUntilIdle();
+         },
+         &c_id, &c.descriptor},
+        {"b gone, c found last", close_and_run(b_id), &b_id, nullptr},
+        {"c after b went", nullptr, &c_id, &c.descriptor},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        CSM_RAM *record = fw_find_process(*step.id);
+        if (step.found == nullptr) {
+            EXPECT_EQ(record, nullptr);
+        } else {
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->constr, step.found);
+            EXPECT_EQ(record->id, *step.id);
+        }
+    }
+    kernel().Shutdown();
 }
 
 std::vector<std::string> *helper_journal = nullptr;
