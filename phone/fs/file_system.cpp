@@ -275,7 +275,8 @@ struct FileSystem::Impl {
 };
 
 FileSystem::FileSystem(std::string root, Trace &trace, const Kernel &kernel)
-    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>(kernel, root_)) {
+    : root_(std::move(root)), trace_(trace), impl_(std::make_unique<Impl>(kernel, root_)),
+      resolver_(impl_->resolver) {
     impl_->states.fill(DriveState::Absent);
     impl_->states[0] = DriveState::Present;
     impl_->states[4] = DriveState::Present;
@@ -315,11 +316,6 @@ std::string FileSystem::HostPath(const std::string &phone_path) const {
     std::string host = resolved ? resolved->host : std::string();
     impl_->WritePendingFor(host);
     return host;
-}
-
-uint64_t FileSystem::LookupGeneration() const {
-    impl_->resolver.BeginCall();
-    return impl_->resolver.generation();
 }
 
 bool FileSystem::OpenForWriting(const std::string &host_path) const {

@@ -48,7 +48,11 @@ class FileSystem {
     // for every call from outside its work), or the phone changed a name or opened or closed a
     // file for writing. What is derived from a file (a decoded picture) may be kept while it
     // stays the same and the file is not open for writing.
-    uint64_t LookupGeneration() const;
+    // Inline: a painter asks for it with every picture it draws, after every message.
+    uint64_t LookupGeneration() const {
+        resolver_.BeginCall();
+        return resolver_.generation();
+    }
     // True while the phone holds the host file open for writing: its bytes change with every
     // write, which moves no generation.
     bool OpenForWriting(const std::string &host_path) const;
@@ -91,6 +95,8 @@ class FileSystem {
     std::string root_;
     Trace &trace_;
     std::unique_ptr<Impl> impl_;
+    // Impl's, reached without it for LookupGeneration.
+    PathResolver &resolver_;
 };
 
 } // namespace phone

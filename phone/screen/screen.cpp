@@ -43,16 +43,6 @@ const Screen::PictureAnswer &Screen::LookUpPicture(std::string_view phone_path) 
     return Answer(phone_path, generation);
 }
 
-const Screen::PictureAnswer &Screen::LookUpPicture(const char *phone_path) {
-    uint64_t generation = files_.LookupGeneration();
-    // Compared in one pass, which stops at the first difference or at the text's null: cheaper
-    // than measuring the text first.
-    if (generation == answers_generation_ && last_is_text_ &&
-        std::strncmp(last_answer_->first.c_str(), phone_path, last_answer_->first.size() + 1) == 0)
-        return last_answer_->second;
-    return Answer(phone_path, generation);
-}
-
 const Screen::PictureAnswer &Screen::Answer(std::string_view phone_path, uint64_t generation) {
     if (generation != answers_generation_) {
         ForgetAnswers();
@@ -95,7 +85,9 @@ void Screen::ForgetAnswers() {
 
 void Screen::SetLast(const std::pair<const std::string, PictureAnswer> *answer) {
     last_answer_ = answer;
-    last_is_text_ = answer != nullptr && answer->first.find('\0') == std::string::npos;
+    bool text = answer != nullptr && answer->first.find('\0') == std::string::npos;
+    last_text_ = text ? answer->first.c_str() : nullptr;
+    last_text_size_ = text ? answer->first.size() : 0;
 }
 
 bool Screen::WriteShot(const std::string &host_path, std::string &error) const {

@@ -2,6 +2,7 @@
 // canvases whose backgrounds programs may put back, the pictures drawn by path, the fonts.
 #pragma once
 
+#include "phone/fs/file_system.h"
 #include "phone/screen/bitmap.h"
 #include "phone/screen/firmware_text.h"
 #include "phone/screen/inline_pictures.h"
@@ -9,6 +10,7 @@
 #include "phone/screen/text_renderer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +20,6 @@
 namespace phone {
 
 class Display;
-class FileSystem;
 
 // A GUI's drawing area with the background its GUI painted there. Programs hold a canvas by
 // pointer (the idle screen's item 2 data) and put its background back over a rectangle, to clear
@@ -84,8 +85,18 @@ class Screen {
     // that asking again costs the host nothing while the phone is busy and the file stands
     // still. The answer stays as it is until the next call.
     const PictureAnswer &LookUpPicture(std::string_view phone_path);
-    // The same for a program's own text, which ends at its null.
-    const PictureAnswer &LookUpPicture(const char *phone_path);
+    // The same for a program's own text, which ends at its null. Inline, as the icon is asked for
+    // three times a message: the text is compared with the path given last in one pass, which
+    // stops at the first difference or at the text's null, and nothing else is looked at while
+    // the file system's lookups hold.
+    const PictureAnswer &LookUpPicture(const char *phone_path) {
+        // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
+        uint64_t generation = files_.LookupGeneration();
+        if (generation == answers_generation_ && last_text_ != nullptr &&
+            std::strncmp(last_text_, phone_path, last_text_size_ + 1) == 0)
+            return last_answer_->second;
+        return Answer(phone_path, generation);
+    }
     std::shared_ptr<const Bitmap> Picture(std::string_view phone_path, std::string &error);
 
     // Writes the screen to a PNG file at a host path.
@@ -112,8 +123,10 @@ class Screen {
     std::unordered_map<std::string, PictureAnswer, PathHash, std::equal_to<>> answers_;
     // The one of them given last, or null: what is asked next is mostly the same.
     const std::pair<const std::string, PictureAnswer> *last_answer_ = nullptr;
-    // Its path holds no null, so a program's text that matches it up to the text's null is it.
-    bool last_is_text_ = false;
+    // Its path's text, when it holds no null (so that a program's text that matches it up to the
+    // text's null is it), else null; and its length.
+    const char *last_text_ = nullptr;
+    size_t last_text_size_ = 0;
     void SetLast(const std::pair<const std::string, PictureAnswer> *answer);
     // The answer for a file the phone is writing, which is not kept.
     PictureAnswer unkept_;
