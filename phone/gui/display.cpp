@@ -7,11 +7,6 @@
 namespace phone {
 
 namespace {
-// Programs drawing over a layout that is never laid out again (a program that draws on its GUI
-// from a timer, never asking for a redraw) would grow it without end: past this many elements
-// it becomes one picture of itself.
-constexpr size_t kMostElements = 256;
-
 // Whether the areas together cover all of `whole`: band by band between their edges, the
 // areas spanning the band must leave no gap across it.
 bool CoverAll(const std::vector<Rect> &areas, const Rect &whole) {
@@ -140,23 +135,12 @@ void Display::BringUpToDate() {
         Repaint();
 }
 
-Layout &Display::DrawnOver() {
-    if (shown_.empty()) {
-        // Over the dark screen of no GUI.
-        BringUpToDate();
-        below_ = screen_.framebuffer_;
-        shown_.push_back(std::make_shared<Layout>());
-        hide_below_ = false;
-        drawn_.assign(1, Layout{});
-    }
-    return *shown_.back();
-}
-
-void Display::DrewOver(Layout &top) {
-    behind_ = true;
-    if (top.size() > kMostElements)
-        FlattenTop(top);
-    ++generation_;
+void Display::ShowEmpty() {
+    BringUpToDate();
+    below_ = screen_.framebuffer_;
+    shown_.push_back(std::make_shared<Layout>());
+    hide_below_ = false;
+    drawn_.assign(1, Layout{});
 }
 
 void Display::FlattenTop(Layout &top) {
@@ -175,25 +159,13 @@ void Display::Draw(LayoutElement &&element) {
     DrewOver(top);
 }
 
-void Display::DrawPicture(const std::shared_ptr<const std::string> &path, int x, int y,
-                          const std::shared_ptr<const Bitmap> &picture) {
-    if (recording_) {
-        recording_->Add(layout::Picture{path, x, y, picture});
-        return;
-    }
-    Layout &top = DrawnOver();
-    top.AddPictureOver(path, x, y, picture);
-    DrewOver(top);
+void Display::DrawPatch(const std::shared_ptr<const Bitmap> &background, const Rect &area) {
+    Draw(layout::CanvasArea{background, area});
 }
 
-void Display::PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area) {
-    if (recording_ == nullptr && !shown_.empty() &&
-        shown_.back()->PutBackAgain(background, area, screen_.bounds())) {
-        behind_ = true;
-        ++generation_;
-        return;
-    }
-    Draw(layout::CanvasArea{background, area});
+void Display::RecordPicture(const std::shared_ptr<const std::string> &path, int x, int y,
+                            const std::shared_ptr<const Bitmap> &picture) {
+    recording_->Add(layout::Picture{path, x, y, picture});
 }
 
 const std::vector<std::string> &Display::TextDump() const {

@@ -43,12 +43,29 @@ class Display : private FramebufferKeeper {
     // again.
     void Draw(LayoutElement &&element);
     // Draws layout::CanvasArea{background, area}; the same patch put back again over what it
-    // hides is found in place, without a copy of it.
-    void PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area);
+    // hides is found in place, without a copy of it. Inline, with DrawPicture: a program puts its
+    // patch back and draws its icon over it after every message.
+    void PutBack(const std::shared_ptr<const Bitmap> &background, const Rect &area) {
+        if (recording_ == nullptr && !shown_.empty() &&
+            shown_.back()->PutBackAgain(background, area, screen_.bounds())) {
+            behind_ = true;
+            ++generation_;
+            return;
+        }
+        DrawPatch(background, area);
+    }
     // Draws layout::Picture{path, x, y, picture}; the icon that such a patch put back again
     // dropped comes back as it was.
     void DrawPicture(const std::shared_ptr<const std::string> &path, int x, int y,
-                     const std::shared_ptr<const Bitmap> &picture);
+                     const std::shared_ptr<const Bitmap> &picture) {
+        if (recording_) {
+            RecordPicture(path, x, y, picture);
+            return;
+        }
+        Layout &top = DrawnOver();
+        top.AddPictureOver(path, x, y, picture);
+        DrewOver(top);
+    }
 
     // While one exists, what programs draw goes into `layout`.
     class Recording {
@@ -85,9 +102,30 @@ class Display : private FramebufferKeeper {
     // Whether the layouts paint over all of the screen, whatever lay on it.
     bool HideAllBelow(const std::vector<std::shared_ptr<Layout>> &layouts) const;
     // The layout on top, which programs draw over (an empty one over a screen with no GUI).
-    Layout &DrawnOver();
+    Layout &DrawnOver() {
+        if (shown_.empty())
+            ShowEmpty();
+        return *shown_.back();
+    }
+    // Over the dark screen of no GUI, an empty layout is shown to draw over.
+    void ShowEmpty();
     // After a program drew over it.
-    void DrewOver(Layout &top);
+    void DrewOver(Layout &top) {
+        behind_ = true;
+        if (top.size() > kMostElements)
+            FlattenTop(top);
+        ++generation_;
+    }
+    // Programs drawing over a layout that is never laid out again (a program that draws on its
+    // GUI from a timer, never asking for a redraw) would grow it without end: past this many
+    // elements it becomes one picture of itself.
+    static constexpr size_t kMostElements = 256;
+    // PutBack when the patch is not found in place: apart, so that finding it pays for no frame
+    // of the element made here.
+    void DrawPatch(const std::shared_ptr<const Bitmap> &background, const Rect &area);
+    // DrawPicture while a GUI is laying out.
+    void RecordPicture(const std::shared_ptr<const std::string> &path, int x, int y,
+                       const std::shared_ptr<const Bitmap> &picture);
     // Past the most elements: the layout on top becomes one picture of itself.
     void FlattenTop(Layout &top);
 

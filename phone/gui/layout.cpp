@@ -478,28 +478,6 @@ bool Beneath(const LayoutElement &earlier, const Rect &hidden, const Rect &scree
 }
 } // namespace
 
-namespace {
-bool SamePatch(const LayoutElement &element, const std::shared_ptr<const Bitmap> &background,
-               const Rect &area) {
-    const auto *patch = std::get_if<layout::CanvasArea>(&element);
-    return patch != nullptr && patch->background == background && patch->area == area;
-}
-} // namespace
-
-bool Layout::PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
-                          const Rect &screen) {
-    auto same_patch = [&](size_t i) { return SamePatch(elements_[i], background, area); };
-    // The patch found last time, with nothing added after it since that was not looked at: what
-    // lies around it is as it was then.
-    size_t checked = checked_patch_;
-    if (checked < size() && size() <= checked_end_ && checked_screen_ == screen &&
-        same_patch(checked)) {
-        dropped_ = elements_.size() - (checked + 1);
-        return true;
-    }
-    return PutBackLooking(background, area, screen);
-}
-
 bool Layout::PutBackLooking(const std::shared_ptr<const Bitmap> &background, const Rect &area,
                             const Rect &screen) {
     auto same_patch = [&](size_t i) { return SamePatch(elements_[i], background, area); };

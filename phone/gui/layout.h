@@ -246,8 +246,18 @@ class Layout {
     // it there, with only what it hides drawn after it. Dropping what it hides then leaves the
     // layout as adding the patch over it would, without taking it apart and making it anew: done
     // and true, unless something before it lies beneath it too (laid out, not drawn over).
+    // Inline: the patch found where it was last time, with nothing added after it since that was
+    // not looked at (what lies around it is as it was then), costs only this check.
     bool PutBackAgain(const std::shared_ptr<const Bitmap> &background, const Rect &area,
-                      const Rect &screen);
+                      const Rect &screen) {
+        size_t checked = checked_patch_;
+        if (checked < size() && size() <= checked_end_ && checked_screen_ == screen &&
+            SamePatch(elements_[checked], background, area)) {
+            dropped_ = elements_.size() - (checked + 1);
+            return true;
+        }
+        return PutBackLooking(background, area, screen);
+    }
     // Adds layout::Picture{path, x, y, picture} over the layout, as AddOver does; the icon that
     // the patch put back again dropped comes back as it was, without a copy of it. Inline: the
     // icon comes back after every message.
@@ -282,6 +292,11 @@ class Layout {
     void Append(LayoutElement &&element);
     // What was dropped goes for good.
     void EraseDropped();
+    static bool SamePatch(const LayoutElement &element,
+                          const std::shared_ptr<const Bitmap> &background, const Rect &area) {
+        const auto *patch = std::get_if<layout::CanvasArea>(&element);
+        return patch != nullptr && patch->background == background && patch->area == area;
+    }
     // The part of AddPictureOver that brings the icon back: true when it did.
     bool PictureComesBack(const std::shared_ptr<const std::string> &path, int x, int y,
                           const std::shared_ptr<const Bitmap> &picture) {
