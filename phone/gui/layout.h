@@ -302,9 +302,13 @@ class Layout {
                           const std::shared_ptr<const Bitmap> &picture) {
         if (dropped_ == 0)
             return false;
-        const auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
+        auto *dropped = std::get_if<layout::Picture>(&elements_[size()]);
         if (dropped == nullptr || !layout::SamePicture(*dropped, path, x, y, picture))
             return false;
+        // The same text kept anew (the screen looked the path up afresh): shared from now on, so
+        // that the next time compares no text.
+        if (dropped->path != path)
+            dropped->path = path;
         --dropped_;
         return true;
     }

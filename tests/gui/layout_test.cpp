@@ -379,6 +379,7 @@ TEST(LayoutPatchTest, WhatAPatchDropsComesBackOnlyAsItWas) {
     auto path = std::make_shared<const std::string>("4:\\icon.png");
     // The same text in another string: a picture is the same by its path's text.
     auto same_path = std::make_shared<const std::string>(*path);
+    auto other_path = std::make_shared<const std::string>("4:\\logo.png");
     const layout::Pixels idle{background, {{phone::DumpPart::Head, "Idle"}}};
     const layout::CanvasArea patch{background, phone::Rect{0, 35, 25, 60}};
     const layout::CanvasArea wider{background, phone::Rect{0, 30, 60, 70}};
@@ -420,6 +421,10 @@ TEST(LayoutPatchTest, WhatAPatchDropsComesBackOnlyAsItWas) {
          {idle, patch, picture},
          {over(patch), icon_at(0, other_icon, path)},
          {idle, patch, layout::Picture{path, 0, 35, other_icon}}},
+        {"another path at the same place",
+         {idle, patch, picture},
+         {over(patch), icon_at(0, icon, other_path)},
+         {idle, patch, layout::Picture{other_path, 0, 35, icon}}},
         {"the icon elsewhere",
          {idle, patch, picture},
          {over(patch), icon_at(1, icon, path)},
