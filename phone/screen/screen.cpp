@@ -28,11 +28,6 @@ uint64_t Screen::changes() const {
     return changes_;
 }
 
-Canvas *Screen::FindCanvas(const void *pointer) const {
-    auto found = canvases_.find(pointer);
-    return found == canvases_.end() ? nullptr : *found;
-}
-
 const Screen::PictureAnswer &Screen::LookUpPicture(std::string_view phone_path) {
     // Read before the lookup: a lookup that moves the generation leaves its answer unkept.
     uint64_t generation = files_.LookupGeneration();

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace phone {
 
@@ -67,10 +67,19 @@ class Screen {
     PictureCache &pictures() { return pictures_; }
     InlinePictures &inline_pictures() { return inline_pictures_; }
 
-    // Canvases that programs may name; a pointer that is not one of them is ignored.
-    void AddCanvas(Canvas *canvas) { canvases_.insert(canvas); }
-    void RemoveCanvas(Canvas *canvas) { canvases_.erase(canvas); }
-    Canvas *FindCanvas(const void *pointer) const;
+    // Canvases that programs may name; a pointer that is not one of them is ignored. They are
+    // few (one per idle screen), and one is named after every message: a look along a short list.
+    void AddCanvas(Canvas *canvas) {
+        if (FindCanvas(canvas) == nullptr)
+            canvases_.push_back(canvas);
+    }
+    void RemoveCanvas(Canvas *canvas) { std::erase(canvases_, canvas); }
+    Canvas *FindCanvas(const void *pointer) const {
+        for (Canvas *canvas : canvases_)
+            if (canvas == pointer)
+                return canvas;
+        return nullptr;
+    }
 
     // What a phone path shows: the path as asked, the picture decoded (cached), or null with the
     // reason. The path is shared, so that whoever keeps the answer (a layout drawing the picture)
@@ -137,7 +146,7 @@ class Screen {
     InlinePictures inline_pictures_;
     TextRenderer text_;
     FirmwareText firmware_text_;
-    std::set<Canvas *, std::less<>> canvases_;
+    std::vector<Canvas *> canvases_;
 };
 
 } // namespace phone

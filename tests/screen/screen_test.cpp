@@ -297,6 +297,41 @@ bool GreenArrowInIconBar(const phone::Bitmap &screen) {
     return false;
 }
 
+// A program names a canvas by pointer: only one the screen holds now is drawn on, however often
+// it was added, and a removed one no longer is.
+TEST_F(ScreenTest, ACanvasIsNamedWhileTheScreenHoldsIt) {
+    phone::Screen &screen = phone().screen();
+    phone::Canvas *idle = static_cast<phone::Canvas *>(IdleItemData()->canvas);
+    ASSERT_EQ(screen.FindCanvas(idle), idle);
+    phone::Canvas a(4, 4), b(4, 4);
+    int stranger = 0;
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        bool a_found, b_found;
+    } steps[] = {
+        {"none added", [] {}, false, false},
+        {"a added twice",
+         [&] {
+             screen.AddCanvas(&a);
+             screen.AddCanvas(&a);
+         },
+         true, false},
+        {"b added", [&] { screen.AddCanvas(&b); }, true, true},
+        {"a removed once", [&] { screen.RemoveCanvas(&a); }, false, true},
+        {"a removed again", [&] { screen.RemoveCanvas(&a); }, false, true},
+        {"b removed", [&] { screen.RemoveCanvas(&b); }, false, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(screen.FindCanvas(&a), step.a_found ? &a : nullptr);
+        EXPECT_EQ(screen.FindCanvas(&b), step.b_found ? &b : nullptr);
+        EXPECT_EQ(screen.FindCanvas(&stranger), nullptr);
+        EXPECT_EQ(screen.FindCanvas(idle), idle);
+    }
+}
+
 TEST_F(ScreenTest, IconBarIsBuiltFromEveryProcessHook) {
     struct Case {
         const char *name;
