@@ -2,8 +2,9 @@
 
 namespace phone {
 
-Gui::Gui(int owner_process, GuiController &controller)
-    : controller_(controller), owner_(owner_process) {}
+Gui::Gui(int owner_process, GuiController &controller, GUI *handle)
+    : controller_(controller), owner_(owner_process),
+      handle_(handle != nullptr ? handle : reinterpret_cast<GUI *>(this)) {}
 
 Gui::~Gui() = default;
 

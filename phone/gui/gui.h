@@ -19,7 +19,8 @@ class MenuGui;
 
 class Gui {
   public:
-    Gui(int owner_process, GuiController &controller);
+    // `handle` is what programs will hold for it; null: the GUI itself.
+    Gui(int owner_process, GuiController &controller, GUI *handle = nullptr);
     // Out of line, so that the class's type information lives in the phone, also for code built
     // without it (the tests).
     virtual ~Gui();
@@ -29,8 +30,8 @@ class Gui {
     int id() const { return id_; }
     int owner() const { return owner_; }
     // What programs hold for this GUI; they never look inside it (a program's own GUI is its
-    // record).
-    virtual GUI *handle() { return reinterpret_cast<GUI *>(this); }
+    // record). Fixed when the GUI is made: programs name their GUI by it after every message.
+    GUI *handle() const { return handle_; }
 
     // Drawn over the GUI below it (message boxes, small menus): the screen shows both.
     virtual bool IsPopup() const { return false; }
@@ -82,6 +83,7 @@ class Gui {
     GuiController &controller_;
     int owner_;
     int id_ = 0;
+    GUI *handle_;
     std::shared_ptr<Layout> layout_ = std::make_shared<Layout>();
 };
 

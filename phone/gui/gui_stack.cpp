@@ -49,13 +49,6 @@ Gui *GuiStack::Below(const Gui *gui) const {
     return nullptr;
 }
 
-Gui *GuiStack::FindByHandle(const GUI *handle) const {
-    for (const auto &gui : guis_)
-        if (gui->handle() == handle)
-            return gui.get();
-    return nullptr;
-}
-
 std::vector<int> GuiStack::Ids() const {
     std::vector<int> ids;
     for (const auto &gui : guis_)

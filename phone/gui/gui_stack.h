@@ -29,7 +29,12 @@ class GuiStack {
     // The GUI right below this one; null for the bottom one and for no GUI.
     Gui *Below(const Gui *gui) const;
     // The GUI a program names by its handle; null for anything else (a stale or made-up pointer).
-    Gui *FindByHandle(const GUI *handle) const;
+    Gui *FindByHandle(const GUI *handle) const {
+        for (const auto &gui : guis_)
+            if (gui->handle() == handle)
+                return gui.get();
+        return nullptr;
+    }
     // Ids bottom to top.
     std::vector<int> Ids() const;
     // Ids of one process's GUIs, bottom to top.

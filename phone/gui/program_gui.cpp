@@ -6,7 +6,7 @@
 namespace phone {
 
 ProgramGui::ProgramGui(int owner, GuiController &controller, GUI *record)
-    : Gui(owner, controller), record_(record), methods_(record->methods) {}
+    : Gui(owner, controller, record), record_(record), methods_(record->methods) {}
 
 void ProgramGui::Created() {
     if (methods_ && methods_->create)

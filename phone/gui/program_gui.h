@@ -12,7 +12,6 @@ class ProgramGui : public Gui {
   public:
     ProgramGui(int owner, GuiController &controller, GUI *record);
 
-    GUI *handle() override { return record_; }
     bool LayOut(Layout &layout) override;
     void HandleKey(const GBS_MSG &key) override;
     bool TellFocus(bool focused) override;
