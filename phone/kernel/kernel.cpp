@@ -325,7 +325,8 @@ bool Kernel::RunDueTimer() {
     return true;
 }
 
-bool Kernel::Step() {
+// Inside the running loops rather than a call: they take a step for every unit of work.
+[[gnu::always_inline]] inline bool Kernel::StepInline() {
     if (!running_) {
         ++rests_; // whoever calls may have done anything since the last step
         LookAtClock();
@@ -375,6 +376,10 @@ bool Kernel::Step() {
     return ran;
 }
 
+bool Kernel::Step() {
+    return StepInline();
+}
+
 bool Kernel::PollSources(int timeout_ms) {
     // Several sources: the wait is for whichever has work first, then each is looked at.
     if (timeout_ms > 0 && sources_.size() > 1) {
@@ -412,7 +417,7 @@ void Kernel::RunUntilIdle() {
     while (!stop_requested()) {
         if (++steps % kStepsBetweenPolls == 0)
             PollSources(0);
-        if (Step())
+        if (StepInline())
             continue;
         if (!PollSources(0))
             return;
@@ -429,7 +434,7 @@ bool Kernel::RunUntilCondition(const std::function<bool()> &condition, uint64_t 
             return false;
         if (++steps % kStepsBetweenPolls == 0)
             PollSources(0);
-        if (Step())
+        if (StepInline())
             continue;
         if (PollSources(0))
             continue;

@@ -195,6 +195,7 @@ class Kernel {
     void RunMessage();
     bool RunDueTimer();
     void RunAfterJob();
+    bool StepInline();
     bool PollSources(int timeout_ms);
     bool AwaitsOutsideWork() const;
     uint64_t NextTimerDue() const;
