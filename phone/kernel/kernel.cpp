@@ -121,7 +121,8 @@ void Kernel::PostToInterface(std::function<void()> work) {
         CloseProcess(process.id);
 }
 
-void Kernel::Deliver(const Envelope &envelope) {
+// Part of RunMessage, its only caller.
+[[gnu::always_inline]] inline void Kernel::Deliver(const Envelope &envelope) {
     if (envelope.target != 0) {
         auto found = processes_.find(envelope.target);
         if (found != processes_.end() && found->second->created && !found->second->closing)
