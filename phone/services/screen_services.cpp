@@ -18,6 +18,15 @@ int Bounded(int coordinate) {
     return std::clamp(coordinate, -kFarthest, kFarthest);
 }
 
+// The pixels from `a` to `b` on one axis, both included and in either order, that lie on a
+// screen `size` pixels long: [from, to), empty when to <= from. No sum can overflow: one is added
+// only to a coordinate below the screen's size.
+void OnScreen(int a, int b, int size, int &from, int &to) {
+    from = std::max(std::min(a, b), 0);
+    int last = std::max(a, b);
+    to = last < size ? last + 1 : size;
+}
+
 } // namespace
 
 extern "C" {
@@ -41,13 +50,9 @@ void fw_draw_canvas(void *canvas, int x1, int y1, int x2, int y2, int) {
     phone::Canvas *found = phone.screen().FindCanvas(canvas);
     if (found == nullptr)
         return;
-    x1 = Bounded(x1);
-    y1 = Bounded(y1);
-    x2 = Bounded(x2);
-    y2 = Bounded(y2);
-    phone::Rect area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1,
-                     std::max(y1, y2) + 1};
-    area = area.Intersect(phone.screen().bounds());
+    phone::Rect area;
+    OnScreen(x1, x2, phone.screen().width(), area.left, area.right);
+    OnScreen(y1, y2, phone.screen().height(), area.top, area.bottom);
     if (area.empty())
         return;
     phone.display().PutBack(found->background(), area);

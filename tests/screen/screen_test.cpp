@@ -15,7 +15,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -329,6 +331,46 @@ TEST_F(ScreenTest, ACanvasIsNamedWhileTheScreenHoldsIt) {
         EXPECT_EQ(screen.FindCanvas(&b), step.b_found ? &b : nullptr);
         EXPECT_EQ(screen.FindCanvas(&stranger), nullptr);
         EXPECT_EQ(screen.FindCanvas(idle), idle);
+    }
+}
+
+// A program's corners, in either order and anywhere (a settings file may hold any), name the
+// pixels between them, both included, that lie on the screen; none there, nothing is put back.
+TEST_F(ScreenTest, ACanvasIsPutBackBetweenItsCornersOnTheScreenOnly) {
+    void *canvas = IdleItemData()->canvas;
+    ASSERT_EQ(phone().screen().width(), 240);
+    ASSERT_EQ(phone().screen().height(), 320);
+    struct Case {
+        int x1, y1, x2, y2;
+        std::optional<phone::Rect> area;
+    } cases[] = {
+        {0, 35, 23, 58, phone::Rect{0, 35, 24, 59}},
+        {23, 58, 0, 35, phone::Rect{0, 35, 24, 59}},
+        {5, 6, 5, 6, phone::Rect{5, 6, 6, 7}},
+        {-5, -7, 3, 2, phone::Rect{0, 0, 4, 3}},
+        {230, 310, 300, 400, phone::Rect{230, 310, 240, 320}},
+        {239, 319, 239, 319, phone::Rect{239, 319, 240, 320}},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, phone::Rect{0, 0, 240, 320}},
+        {INT_MAX, 10, 200, INT_MIN, phone::Rect{200, 0, 240, 11}},
+        {240, 0, 250, 10, std::nullopt},
+        {0, 320, 10, 320, std::nullopt},
+        {-1, 0, -3, 10, std::nullopt},
+        {INT_MIN, 0, INT_MIN + 1, 10, std::nullopt},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+        const phone::Layout &top = *phone().display().shown().back();
+        phone::Layout before = top;
+        fw_draw_canvas(canvas, c.x1, c.y1, c.x2, c.y2, 1);
+        if (!c.area) {
+            EXPECT_TRUE(top == before);
+            continue;
+        }
+        ASSERT_FALSE(top.empty());
+        const auto *patch = std::get_if<phone::layout::CanvasArea>(&top.elements().back());
+        ASSERT_NE(patch, nullptr);
+        EXPECT_EQ(patch->area, *c.area);
     }
 }
 
