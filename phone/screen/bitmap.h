@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace phone {
@@ -54,8 +56,13 @@ struct Rect {
         return other.left >= left && other.top >= top && other.right <= right &&
                other.bottom <= bottom;
     }
-    bool operator==(const Rect &) const = default;
+    // The four sides at once: rectangles are compared whenever a patch is put back again.
+    bool operator==(const Rect &other) const {
+        return std::memcmp(this, &other, sizeof(Rect)) == 0;
+    }
 };
+// Nothing but the four sides, so that comparing the bytes compares them.
+static_assert(std::has_unique_object_representations_v<Rect>);
 
 class Bitmap {
   public:
