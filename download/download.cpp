@@ -428,8 +428,10 @@ Download::Verdict Download::JudgeAnswer(const Answer &answer) const {
     int code = answer.code;
     const HTTP_Content_Range &range = answer.range;
     HTTP_FIELD length_field = answer.length_field;
+    // The file on the card is the whole resource only if it is of this one: a total other than
+    // the size known from before says the resource changed since the part was written.
     if (code == 416 && answer.range_field == HTTP_FIELD_VALID && !range.has_range &&
-        range.total != 0 && answer.held == range.total)
+        range.total != 0 && answer.held == range.total && OfTheSizeKnown(range.total))
         return {ANSWER_FILE_HELD, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
     if (code >= 400 && code <= 499)
         return {ANSWER_FAIL, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
@@ -450,7 +452,7 @@ Download::Verdict Download::JudgeAnswer(const Answer &answer) const {
         return {ANSWER_RESTART, LANG_RANGE_ELSEWHERE, SOCK_HTTP_CLIENT_ERROR};
     // "bytes=N-" asks for the rest up to the end: without a total, the part's end is the end.
     unsigned int end = range.has_total ? range.total : range.last + 1;
-    if (size != 0 && end != size)
+    if (!OfTheSizeKnown(end))
         return {ANSWER_RESTART, LANG_RANGE_OTHER_SIZE, SOCK_HTTP_CLIENT_ERROR};
     return {ANSWER_REST_OF_FILE, LANG_ERROR_STATUS, SOCK_HTTP_CLIENT_ERROR};
 }

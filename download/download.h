@@ -112,6 +112,9 @@ class Download : public HttpAbstract {
     Answer ReadAnswer();
     // Decides from the answer and what the download asked for; changes nothing.
     Verdict JudgeAnswer(const Answer &answer) const;
+    // Whether a resource of `total` bytes can be the one the file on the card is a part of: the
+    // size an earlier answer announced, when one did.
+    bool OfTheSizeKnown(unsigned int total) const { return size == 0 || total == size; }
     int TakeWholeFile();
     void RestartFromZero(LANG_TEXT_ID reason);
     // The one completion rule: 1 when the file is the whole resource; else 0, with the text of

@@ -335,6 +335,41 @@ TEST_F(ScriptedDownloadTest, APartialAnswerContinuesTheFileOnlyWhereTheRangeAske
     }
 }
 
+// A 416 whose total is the size of the file on the card says the file is whole, but only of the
+// resource the file is a part of: when an earlier answer announced another size, the resource
+// changed since, and the bytes held are not its.
+TEST_F(ScriptedDownloadTest, ARangeNotSatisfiableCompletesOnlyAFileOfTheSizeKnown) {
+    const std::string held = Resource().substr(0, 1000);
+    const std::string answer =
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n\r\n";
+    struct Case {
+        const char *name;
+        unsigned known_size;
+        DOWNLOAD_STATE state;
+    } cases[] = {
+        {"no size known", 0, DOWNLOAD_COMPLETED},
+        {"the size known", 1000, DOWNLOAD_COMPLETED},
+        {"another size known", 3000, DOWNLOAD_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Download *d = StartWith(held, c.known_size);
+        std::string request = Serve(d, answer);
+        EXPECT_NE(request.find("Range: bytes=1000-\r\n"), std::string::npos) << request;
+        EXPECT_EQ(d->state, c.state);
+        EXPECT_TRUE(Logged(d, "Got response code: 416"));
+        EXPECT_EQ(Logged(d, "Download completed"), c.state == DOWNLOAD_COMPLETED);
+        // Whichever way it ends, the part held stays as it was.
+        EXPECT_EQ(Card("f.bin"), held);
+        if (c.state == DOWNLOAD_COMPLETED) {
+            EXPECT_EQ(d->downloaded, 1000u);
+        }
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+    }
+}
+
 // What a whole answer announces is taken only when it is one thing: the file of an answer whose
 // length cannot be known is no file.
 TEST_F(ScriptedDownloadTest, AnAnswerWithoutOneLengthOrWithAPartNotAskedForFails) {
