@@ -1,5 +1,6 @@
 // The queue file loader on any "List.txt": it loads without faults, restores no download as
-// running, every loaded download stands every action of the list, and what it saves loads back
+// running, every loaded download stands every action of the list (one whose URL names no host
+// leaves it when started, as any start of such a download does), and what it saves loads back
 // as the same list.
 #include "common/lang_pack.h"
 #include "common/paths.h"
@@ -40,9 +41,17 @@ void CloseScreens(phone::Phone &phone) {
     phone.kernel().RunUntilIdle();
 }
 
+bool Listed(pelkan::DownloadHandler &handler, const pelkan::Download *d) {
+    for (int n = 0; n < handler.GetNumOfDownloads(); ++n)
+        if (handler.GetDownloadbyN(n) == d)
+            return true;
+    return false;
+}
+
 // What the list does to the download under its cursor: start, stop, open its file, show its
-// info, traffic and log screens (deleting it comes last, on the list loaded again).
-void EveryListAction(phone::Phone &phone, pelkan::Download *d) {
+// info, traffic and log screens (deleting it comes last, on the list loaded again). A download
+// whose URL names no host leaves the list when it is started: false then, and it is gone.
+bool EveryListAction(phone::Phone &phone, pelkan::DownloadHandler &handler, pelkan::Download *d) {
     phone.kernel().PostToInterface([d] {
         (new pelkan::Info())->Show(d, pelkan::INFO_MODE_INFO);
         (new pelkan::Info())->Show(d, pelkan::INFO_MODE_TRAFFIC);
@@ -53,6 +62,8 @@ void EveryListAction(phone::Phone &phone, pelkan::Download *d) {
     phone.kernel().PostToInterface(
         [d] { fw_run_in_helper(pelkan::_start_download, d, d->SerialWord()); });
     phone.kernel().RunUntilIdle();
+    if (!Listed(handler, d))
+        return false;
     phone.kernel().PostToInterface([d] { d->StopDownload(); });
     phone.kernel().RunUntilIdle();
     FUZZ_CHECK(d->url != nullptr);
@@ -68,6 +79,7 @@ void EveryListAction(phone::Phone &phone, pelkan::Download *d) {
         });
         phone.kernel().RunUntilIdle();
     }
+    return true;
 }
 
 } // namespace
@@ -89,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int n = 0; n < count; ++n)
             FUZZ_CHECK(handler.GetDownloadbyN(n) != nullptr);
         CloseScreens(phone);
-        for (int n = 0; n < count; ++n)
-            EveryListAction(phone, handler.GetDownloadbyN(n));
+        for (int n = 0; n < count;) {
+            if (EveryListAction(phone, handler, handler.GetDownloadbyN(n)))
+                ++n;
+            else
+                --count;
+        }
         CloseScreens(phone);
         FUZZ_CHECK(handler.GetNumOfDownloads() == count);
         // The destructor saves the list.
