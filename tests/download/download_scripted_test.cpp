@@ -370,6 +370,65 @@ TEST_F(ScriptedDownloadTest, ARangeNotSatisfiableCompletesOnlyAFileOfTheSizeKnow
     }
 }
 
+// A redirect leads the resumed request elsewhere, but the part on the card stays what it was: the
+// answer found there is judged by the size known from before, as it would have been without the
+// redirect, whether the Location is absolute or relative.
+TEST_F(ScriptedDownloadTest, ARedirectKeepsWhatThePartHeldIsJudgedBy) {
+    const std::string whole = Resource();
+    const std::string full_answer = "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + whole;
+    const std::string rest_unknown_total =
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-2999/*\r\n\r\n" +
+        whole.substr(1000);
+    const std::string rest_of_3000 = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                                     "1000-2999/3000\r\nContent-Length: 2000\r\n\r\n" +
+                                     whole.substr(1000);
+    const std::string all_held =
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n\r\n";
+    const std::string older = std::string(1000, 'k');
+    struct Case {
+        const char *name;
+        const char *location;
+        std::string held;
+        unsigned known_size;
+        std::string answer;
+        // What the request after a restart from zero is answered with; empty when there is none.
+        std::string after_restart;
+        DOWNLOAD_STATE state;
+        std::string file;
+    } cases[] = {
+        {"relative, the rest of another size", "/v2/f.bin", older, 5000, rest_unknown_total,
+         full_answer, DOWNLOAD_COMPLETED, whole},
+        {"absolute, the rest of another size", "http://srv.test:40000/v2/f.bin", older, 5000,
+         rest_unknown_total, full_answer, DOWNLOAD_COMPLETED, whole},
+        {"relative, all of another size held", "/v2/f.bin", older, 5000, all_held, "",
+         DOWNLOAD_ERROR, older},
+        {"relative, the rest of the size known", "/v2/f.bin", whole.substr(0, 1000), 3000,
+         rest_of_3000, "", DOWNLOAD_COMPLETED, whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Download *d = StartWith(c.held, c.known_size);
+        Serve(d, std::string("HTTP/1.1 302 Found\r\nLocation: ") + c.location + "\r\n\r\n");
+        ASSERT_TRUE(IsActiveState(d->state)) << int{d->state};
+        std::string request = Serve(d, c.answer);
+        EXPECT_NE(request.find("/v2/f.bin HTTP/1.1\r\n"), std::string::npos) << request;
+        EXPECT_NE(request.find("Range: bytes=1000-\r\n"), std::string::npos) << request;
+        if (!c.after_restart.empty()) {
+            ASSERT_TRUE(IsActiveState(d->state)) << int{d->state};
+            EXPECT_TRUE(
+                Logged(d, "The file has another size on the server now: starting again from zero"));
+            request = Serve(d, c.after_restart);
+            EXPECT_EQ(request.find("Range:"), std::string::npos) << request;
+        }
+        EXPECT_EQ(d->state, c.state);
+        EXPECT_EQ(Logged(d, "Download completed"), c.state == DOWNLOAD_COMPLETED);
+        EXPECT_EQ(Card("f.bin"), c.file);
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+    }
+}
+
 // What a whole answer announces is taken only when it is one thing: the file of an answer whose
 // length cannot be known is no file.
 TEST_F(ScriptedDownloadTest, AnAnswerWithoutOneLengthOrWithAPartNotAskedForFails) {
