@@ -23,16 +23,26 @@ class Server(ServerProcess):
         # Beside the folder and named after it: tests that run at the same time keep their own.
         self.rules = os.path.join(os.path.dirname(os.path.abspath(folder)),
                                   os.path.basename(os.path.abspath(folder)) + "-rules.json")
+        self.log = self.rules[:-len("-rules.json")] + "-requests.log"
         with open(self.rules, "w") as f:
             json.dump(rules or {}, f)
-        super().__init__(SERVER, "--root", folder, "--rules", self.rules)
+        super().__init__(SERVER, "--root", folder, "--rules", self.rules, "--log", self.log)
 
     def url(self, path):
         return "http://127.0.0.1:%d%s" % (self.port, path)
 
+    def requests(self):
+        """Every request the server got, in order, as the log keeps it."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
     def stop(self):
         super().stop()
         os.remove(self.rules)
+        if os.path.exists(self.log):
+            os.remove(self.log)
 
 
 class Downloads(PhoneCase):
@@ -120,6 +130,36 @@ class Downloads(PhoneCase):
             "wait-until \"Completed\" 60\nscreen\nquit\n", clock="real")
         self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
         self.assertEqual(self.read(4, *CARD_FOLDER, "a.bin"), pattern(300000))
+
+    def test_a_resume_redirected_to_a_file_of_another_size_starts_it_again(self):
+        # The first bytes of an older file of 500000 bytes; its URL now leads elsewhere, where
+        # the file is another one, of 300000 bytes.
+        os.makedirs(self.host(4, *CARD_FOLDER))
+        with open(self.host(4, *CARD_FOLDER, "a.bin"), "wb") as f:
+            f.write(b"old!" * 25000)
+        with open(self.server.rules, "w") as f:
+            json.dump({"/old/a.bin": {"status": 302, "location": "/a.bin"}}, f)
+        full = "4:\\ZBin\\Pelkan\\Downloads\\a.bin"
+        with open(self.host(4, "ZBin", "Pelkan", "List.txt"), "wb") as f:
+            f.write(("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
+                     "TotalDownloads=1\r\n\r\nDownload 1:\r\nFileName=a.bin\r\nFullName=%s\r\n"
+                     "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\nURL=%s\r\nState=4\r\n"
+                     "Size=500000\r\nDownloaded=100000\r\n\r\n"
+                     % (full, self.server.url("/old/a.bin"))).encode())
+        result = self.phonesim(
+            self.start() + "ipc PelkanD 0\nwait-until \"Stopped\" 10\n"
+            "key lsoft\nwait-until \"Start\" 10\nkey down\nkey lsoft\n"
+            "wait-until \"Completed|Error\" 60\nscreen\nquit\n", clock="real")
+        self.assertEqual(result.status, 0, result.stderr + result.stdout[-3000:])
+        self.assertIn("Completed", result.stdout)
+        self.assertEqual(self.read(4, *CARD_FOLDER, "a.bin"), pattern(300000))
+        # The rest asked for at both places; the answer of the second was of another size, so
+        # the whole file was asked for after it.
+        asked = [(r["path"], r["headers"].get("Range")) for r in self.server.requests()]
+        self.assertEqual(asked, [("/old/a.bin", "bytes=100000-"), ("//a.bin", "bytes=100000-"),
+                                 ("//a.bin", None)])
+        queue = self.read(4, "ZBin", "Pelkan", "List.txt").decode()
+        self.assertIn("Size=300000\r\n", queue)
 
 
 class FullCard(PhoneCase):
