@@ -62,8 +62,9 @@ LANG_TEXTS = [
     "The file's length is not the length announced!",
     "Name can't hold \\ or : or be only dots!", "... %d lines dropped ...",
     "No length announced: the end of the connection may not be the end of the file!",
+    "The server sent the download to a URL without a host!",
 ]
-assert len(LANG_TEXTS) == 92
+assert len(LANG_TEXTS) == 93
 
 
 def lang_file():

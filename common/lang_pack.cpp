@@ -103,6 +103,7 @@ const char *const lang_builtin_texts[LANG_ALL_TEXTS] = {
     "Name can't hold \\ or : or be only dots!",
     "... %d lines dropped ...",
     "No length announced: the end of the connection may not be the end of the file!",
+    "The server sent the download to a URL without a host!",
 };
 
 const char lang_filler_text[] = "Error! Update lang.txt!";

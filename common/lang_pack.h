@@ -104,8 +104,9 @@ enum LANG_TEXT_ID {
     LANG_BAD_ENTRY_NAME = 89,
     LANG_LOG_LINES_DROPPED = 90, // "%d"
     LANG_NO_LENGTH = 91,
+    LANG_REDIRECT_WITHOUT_HOST = 92,
 };
-constexpr int LANG_ALL_TEXTS = 92;
+constexpr int LANG_ALL_TEXTS = 93;
 
 // Every icon by its number, with the file name it has in the icon folder.
 enum ICON_ID {

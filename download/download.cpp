@@ -219,6 +219,14 @@ void Download::StartDownload() {
         ip = 0;
     }
     if (request->host[0] == '\0') {
+        if (redirects > 0) {
+            // The server's Location named no host: its answer ends this exchange, as any answer
+            // may, but only the user takes a download off the list.
+            delete request;
+            request = nullptr;
+            Fail(LANG_REDIRECT_WITHOUT_HOST);
+            return;
+        }
         fw_show_message(MESSAGE_AS_ERROR, "No host!");
         delete this;
         return;
@@ -616,7 +624,8 @@ void Download::onHTTPRedirect() {
     // The old connection goes before the new one opens; its late events must not reach this
     // download, so the handle is forgotten at once.
     CloseConnection();
-    if (strstr(location, "http://")) {
+    // Absolute only when it starts with the scheme: a relative one may carry a URL in its query.
+    if (strncmp(location, "http://", 7) == 0) {
         delete request;
         request = nullptr;
         fw_free(url);

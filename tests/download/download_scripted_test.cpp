@@ -429,6 +429,45 @@ TEST_F(ScriptedDownloadTest, ARedirectKeepsWhatThePartHeldIsJudgedBy) {
     }
 }
 
+// A Location is a new URL only when it starts with one; a relative one may carry a URL in its
+// query. Whatever it names, the server ends only the exchange: a URL without a host fails the
+// download, which stays on the list for the user to see.
+TEST_F(ScriptedDownloadTest, ARedirectGoesWhereItsLocationSaysAndNeverTakesTheDownloadAway) {
+    struct Case {
+        const char *name;
+        const char *location;
+        // In the request that follows the redirect; empty when none may follow.
+        const char *asked;
+        DOWNLOAD_STATE state;
+        const char *log_line;
+    } cases[] = {
+        {"relative, a URL in its query", "/get?from=http://mirror.test/f.bin",
+         "GET //get?from=http://mirror.test/f.bin HTTP/1.1\r\nHost: srv.test:40000\r\n",
+         DOWNLOAD_COMPLETED, "Download completed"},
+        {"absolute without a host", "http:///f.bin", "", DOWNLOAD_ERROR,
+         "The server sent the download to a URL without a host!"},
+        {"absolute, only a port", "http://:8080/f.bin", "", DOWNLOAD_ERROR,
+         "The server sent the download to a URL without a host!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Download *d = StartWith("");
+        Serve(d, std::string("HTTP/1.1 302 Found\r\nLocation: ") + c.location + "\r\n\r\n");
+        if (c.asked[0] != '\0') {
+            std::string request = Serve(d, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+            EXPECT_EQ(request.rfind(c.asked, 0), 0u) << request;
+            // Named after the path, without the query.
+            EXPECT_EQ(Card("get"), "hello");
+        }
+        EXPECT_EQ(d->state, c.state);
+        EXPECT_TRUE(Logged(d, c.log_line));
+        EXPECT_EQ(Downloads(), 1);
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/get"));
+    }
+}
+
 // What a whole answer announces is taken only when it is one thing: the file of an answer whose
 // length cannot be known is no file.
 TEST_F(ScriptedDownloadTest, AnAnswerWithoutOneLengthOrWithAPartNotAskedForFails) {
