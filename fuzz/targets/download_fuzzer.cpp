@@ -3,8 +3,9 @@
 // lengths twice (equal or not) and totals that differ from what the download knows, name the file
 // and redirect with any bytes, use the chunked coding, and end the connection at any point. Some
 // runs start from a part of the file already on the card, as a resumed download does. However it
-// answers, a download that ends "Completed" holds the resource byte for byte, its file holds what
-// it counted, and the queue file written after the run loads back as the same list.
+// answers, a download that ends "Completed" holds the resource byte for byte (or, after a 416 that
+// names a false total, the file it held, of that total and of the size known), its file holds
+// what it counted, and the queue file written after the run loads back as the same list.
 #include "download/download.h"
 #include "download/download_handler.h"
 #include "fuzz/targets/fuzz_check.h"
@@ -82,8 +83,10 @@ struct Input {
 
 // One answer of the server, built from the input: the head says what the input chose, the body is
 // the resource from where the head says it starts (or, without a Content-Range, from where the
-// request asked), cut where the input says.
-std::string Answer(Input &in, const std::string &resource, unsigned asked) {
+// request asked), cut where the input says. `false_total` becomes the total of a 416 that names
+// another length than the resource's, else 0.
+std::string Answer(Input &in, const std::string &resource, unsigned asked, unsigned &false_total) {
+    false_total = 0;
     std::string head;
     size_t from = 0;
     size_t length = resource.size();
@@ -97,9 +100,13 @@ std::string Answer(Input &in, const std::string &resource, unsigned asked) {
                "Location: " + (shape & 1 ? "http://10.0.0.2/" : "/") + path + "\r\n\r\n";
         return head;
     }
-    if (status == 4)
+    if (status == 4) {
+        size_t total = shape & 1 ? length : length + shift;
+        if (total != length)
+            false_total = static_cast<unsigned>(total);
         return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-               std::to_string(shape & 1 ? length : length + shift) + "\r\n\r\n";
+               std::to_string(total) + "\r\n\r\n";
+    }
     if (status == 5)
         return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     if (status == 1) {
@@ -243,10 +250,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         d->size = known_size;
         InHelper(phone, [d] { d->StartDownload(); });
 
+        // Of the last answer: the total a 416 named falsely, and what the card and the download
+        // held before it.
+        unsigned false_total = 0;
+        unsigned size_before = 0;
+        std::string card_before;
         for (int answer = 0; answer < kMostAnswers && d->handle >= 0; ++answer) {
             int handle = d->handle;
             InHelper(phone, [d] { d->onConnected(); });
-            std::string stream = Answer(in, resource, d->range_asked);
+            size_before = d->size;
+            card_before = d->full_name ? PhoneFile(d->full_name) : "";
+            std::string stream = Answer(in, resource, d->range_asked, false_total);
             size_t offset = 0;
             while (offset < stream.size() && d->handle == handle) {
                 seed = seed * 1103515245u + 12345u;
@@ -280,11 +294,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (d->full_name) {
             written_file = d->full_name;
             std::string held = PhoneFile(d->full_name);
-            if (d->state == pelkan::DOWNLOAD_COMPLETED) {
-                // Completed means the resource, whatever was said on the way.
+            if (d->state == pelkan::DOWNLOAD_COMPLETED && false_total != 0) {
+                // A 416 says that the file on the card is all of the resource; one that names a
+                // false total lies about the only thing a client can go by. It completes only a
+                // file of that length and of the size known before, untouched.
+                FUZZ_CHECK(held == card_before);
+                FUZZ_CHECK(held.size() == false_total);
+                FUZZ_CHECK(size_before == 0 || size_before == false_total);
+            } else if (d->state == pelkan::DOWNLOAD_COMPLETED) {
+                // Otherwise completed means the resource, whatever was said on the way.
                 FUZZ_CHECK(held == resource);
-                FUZZ_CHECK(d->downloaded == held.size());
             }
+            if (d->state == pelkan::DOWNLOAD_COMPLETED)
+                FUZZ_CHECK(d->downloaded == held.size());
             if (d->length_announced)
                 FUZZ_CHECK(held.size() <= d->size);
             // The file stays in the downloads folder, under one plain name.
