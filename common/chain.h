@@ -138,15 +138,8 @@ template <typename T, T *T::*NextLink, T *T::*PrevLink = nullptr> class Chain {
         if constexpr (kCircular) {
             if (!Contains(record))
                 return nullptr;
-            if (record->*NextLink == record) {
-                first_ = nullptr;
-            } else {
-                (record->*PrevLink)->*NextLink = record->*NextLink;
-                (record->*NextLink)->*PrevLink = record->*PrevLink;
-                if (first_ == record)
-                    first_ = record->*NextLink;
-            }
-            record->*PrevLink = nullptr;
+            Unlink(record);
+            return record;
         } else {
             T **link = &first_;
             while (*link && *link != record)
@@ -157,6 +150,22 @@ template <typename T, T *T::*NextLink, T *T::*PrevLink = nullptr> class Chain {
         }
         record->*NextLink = nullptr;
         return record;
+    }
+    // Circle only: takes off `record`, which is on this chain, without looking for it, so that
+    // a record that put itself on the chain when it was made leaves it when it goes at no cost
+    // however long the chain is.
+    void Unlink(T *record) {
+        static_assert(kCircular, "only a circle knows what lies before a record");
+        if (record->*NextLink == record) {
+            first_ = nullptr;
+        } else {
+            (record->*PrevLink)->*NextLink = record->*NextLink;
+            (record->*NextLink)->*PrevLink = record->*PrevLink;
+            if (first_ == record)
+                first_ = record->*NextLink;
+        }
+        record->*PrevLink = nullptr;
+        record->*NextLink = nullptr;
     }
     T *PopFront() { return first_ ? Remove(first_) : nullptr; }
     // Circle only: the second record becomes the first and the first the last, with no link

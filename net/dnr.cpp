@@ -21,7 +21,7 @@ namespace {
 // 5 seconds.
 const int kRetryTicks = 1083;
 
-constinit Chain<DNR, &DNR::next_live> live_requests;
+constinit Chain<DNR, &DNR::next_live, &DNR::prev_live> live_requests;
 
 bool is_not_ready(int r) {
     return r == DNR_NOT_READY || r == DNR_NOT_READY_ALT;
@@ -30,8 +30,8 @@ bool is_not_ready(int r) {
 } // namespace
 
 DNR::DNR()
-    : request_id(0), log(nullptr), tries(0), host(nullptr), next_live(nullptr), ticket(0),
-      next_registered(nullptr) {
+    : request_id(0), log(nullptr), tries(0), host(nullptr), next_live(nullptr), prev_live(nullptr),
+      ticket(0), next_registered(nullptr) {
     memset(&timer.timer, 0, sizeof timer.timer);
     timer.owner = this;
     live_requests.PushFront(this);
@@ -42,7 +42,7 @@ DNR::~DNR() {
     fw_delete_timer(&timer.timer);
     if (DNRHandler::Top)
         DNRHandler::Top->Remove(this);
-    live_requests.Remove(this);
+    live_requests.Unlink(this);
 }
 
 void DNR::Start(char const *name, int count) {

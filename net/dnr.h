@@ -44,6 +44,7 @@ class DNR {
     // Every live request is on this chain, and a queued query step carries the ticket of the
     // start it belongs to: a step for a destroyed, finished or restarted request is dropped.
     DNR *next_live;
+    DNR *prev_live; // a circle, left without a walk (see Socket::next_live)
     unsigned int ticket;
     // The link of the registry's chain (DNRHandler).
     DNR *next_registered;

@@ -22,7 +22,7 @@ const int kChunk = 1024;
 // 5 seconds.
 const int kResendTicks = 1083;
 
-constinit Chain<Socket, &Socket::next_live> live_sockets;
+constinit Chain<Socket, &Socket::next_live, &Socket::prev_live> live_sockets;
 unsigned int last_ticket = 0;
 
 bool in_interface_task() {
@@ -56,13 +56,13 @@ void *Socket::SerialWord() const {
 
 Socket::Socket()
     : sent(0), received(0), log(new Log), handle(-1), queue(nullptr), queued(0), next_live(nullptr),
-      serial(NewTicket()) {
+      prev_live(nullptr), serial(NewTicket()) {
     memset(&resend_timer, 0, sizeof resend_timer);
     live_sockets.PushFront(this);
 }
 
 Socket::~Socket() {
-    live_sockets.Remove(this);
+    live_sockets.Unlink(this);
     if (Top == this)
         Top = nullptr;
     fw_delete_timer(&resend_timer);

@@ -55,8 +55,10 @@ class Socket {
     int queued;
     GBSTMR resend_timer;
     // Every live socket is on this chain, so that a queued flush or a timer never reaches one
-    // that has been destroyed.
+    // that has been destroyed. A circle: a socket leaves it without a walk, and a list of
+    // thousands of downloads goes in a time that grows with its length, not its square.
     Socket *next_live;
+    Socket *prev_live;
     // Never the same for two sockets of the program's life: work queued for a socket carries it,
     // and so never reaches another socket that took the address of a destroyed one.
     unsigned int serial;

@@ -199,6 +199,34 @@ TYPED_TEST(ChainTest, TakingAllLeavesTheChainEmptyAndHandsOverEveryRecord) {
     EXPECT_TRUE(global_circle.IsEmpty());
 }
 
+// A record unlinked from anywhere in the circle, the first and the only one included, leaves the
+// others in their order and itself with no links.
+TEST(CircleTest, UnlinkingTakesAnyRecordOffAndKeepsTheRestInOrder) {
+    struct Case {
+        const char *unlinked; // in this order
+        const char *left;
+    } cases[] = {
+        {"a", "b c d"}, {"b", "a c d"}, {"d", "a b c"}, {"abcd", ""}, {"dcba", ""}, {"bd", "a c"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.unlinked);
+        Entry records[] = {{"a"}, {"b"}, {"c"}, {"d"}};
+        Circle circle;
+        for (Entry &e : records)
+            circle.PushBack(&e);
+        for (const char *name = test.unlinked; *name; ++name) {
+            Entry *e = &records[*name - 'a'];
+            circle.Unlink(e);
+            EXPECT_EQ(e->next, nullptr);
+            EXPECT_EQ(e->prev, nullptr);
+            ExpectWellLinked(circle);
+        }
+        EXPECT_EQ(Names(circle), test.left);
+        while (circle.PopFront()) {
+        }
+    }
+}
+
 TEST(CircleTest, TurningMakesTheFirstRecordTheLastWithoutRelinking) {
     Entry a{"a"}, b{"b"}, c{"c"};
     Circle circle;
