@@ -643,7 +643,7 @@ void Download::onHTTPRedirect() {
     downloaded = 0;
     // The size known is what a part on the card is judged by when its rest is asked for
     // (OfTheSizeKnown), wherever the request goes: it goes only when no part is resumed.
-    if (full_name == nullptr || !is_file_exists(full_name) || get_file_size(full_name) == 0)
+    if (full_name == nullptr || get_file_size(full_name) == 0)
         size = 0;
     StartDownload();
 }

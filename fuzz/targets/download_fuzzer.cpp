@@ -259,8 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             int handle = d->handle;
             InHelper(phone, [d] { d->onConnected(); });
             size_before = d->size;
-            card_before = d->full_name ? PhoneFile(d->full_name) : "";
             std::string stream = Answer(in, resource, d->range_asked, false_total);
+            card_before = false_total != 0 && d->full_name ? PhoneFile(d->full_name) : "";
             size_t offset = 0;
             while (offset < stream.size() && d->handle == handle) {
                 seed = seed * 1103515245u + 12345u;

@@ -232,8 +232,7 @@ void RealNetwork::AfterInboxRead(Connection &connection) {
         return;
     if (connection.Waiting() > 0) {
         // More is held: the next event comes without asking the host.
-        connection.data_event_pending = true;
-        Post(NET_EVENT_DATA, connection.handle);
+        RaiseData(connection);
         return;
     }
     connection.inbox_begin = connection.inbox_end = 0;
@@ -390,8 +389,7 @@ void RealNetwork::CheckIncoming(Connection &connection) {
     if (!FillInbox(connection))
         return;
     if (connection.Waiting() > 0) {
-        connection.data_event_pending = true;
-        Post(NET_EVENT_DATA, connection.handle);
+        RaiseData(connection);
     } else if (connection.peer_finished) {
         AfterRead(connection);
     }

@@ -116,11 +116,15 @@ class RealNetwork final : public Network, public EventSource {
     // Inline: after nearly every read the inbox still holds bytes, and that is one event.
     void AfterRead(Connection &connection) {
         if (connection.Waiting() > 0) {
-            connection.data_event_pending = true;
-            Post(NET_EVENT_DATA, connection.handle);
+            RaiseData(connection);
             return;
         }
         AfterInboxRead(connection);
+    }
+    // Bytes are held for the program: the data event, pending until its next receive.
+    void RaiseData(Connection &connection) {
+        connection.data_event_pending = true;
+        Post(NET_EVENT_DATA, connection.handle);
     }
     // The same once the program has read everything the inbox held.
     void AfterInboxRead(Connection &connection);

@@ -69,6 +69,13 @@ class ScriptedDownloadTest : public testing_support::ProgramTest {
         Raise(NET_EVENT_CLOSED, handle);
         return scripted().Socket(handle)->wire;
     }
+    // Takes the download off the list, as the user does, and its file off the card, so that the
+    // next case starts afresh.
+    void Discard(Download *d, const std::string &file) {
+        kernel().PostToInterface([d] { discard_download(d); });
+        kernel().RunUntilIdle();
+        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/" + file));
+    }
     std::string Card(const std::string &name) {
         std::string path = HostFile(4, "ZBin/Pelkan/Downloads/" + name);
         return std::filesystem::exists(path) ? ReadHostFile(path) : "(none)";
@@ -329,9 +336,7 @@ TEST_F(ScriptedDownloadTest, APartialAnswerContinuesTheFileOnlyWhereTheRangeAske
         } else {
             EXPECT_FALSE(Logged(d, "Download completed"));
         }
-        kernel().PostToInterface([d] { discard_download(d); });
-        kernel().RunUntilIdle();
-        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+        Discard(d, "f.bin");
     }
 }
 
@@ -364,9 +369,7 @@ TEST_F(ScriptedDownloadTest, ARangeNotSatisfiableCompletesOnlyAFileOfTheSizeKnow
         if (c.state == DOWNLOAD_COMPLETED) {
             EXPECT_EQ(d->downloaded, 1000u);
         }
-        kernel().PostToInterface([d] { discard_download(d); });
-        kernel().RunUntilIdle();
-        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+        Discard(d, "f.bin");
     }
 }
 
@@ -423,9 +426,7 @@ TEST_F(ScriptedDownloadTest, ARedirectKeepsWhatThePartHeldIsJudgedBy) {
         EXPECT_EQ(d->state, c.state);
         EXPECT_EQ(Logged(d, "Download completed"), c.state == DOWNLOAD_COMPLETED);
         EXPECT_EQ(Card("f.bin"), c.file);
-        kernel().PostToInterface([d] { discard_download(d); });
-        kernel().RunUntilIdle();
-        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+        Discard(d, "f.bin");
     }
 }
 
@@ -462,9 +463,7 @@ TEST_F(ScriptedDownloadTest, ARedirectGoesWhereItsLocationSaysAndNeverTakesTheDo
         EXPECT_EQ(d->state, c.state);
         EXPECT_TRUE(Logged(d, c.log_line));
         EXPECT_EQ(Downloads(), 1);
-        kernel().PostToInterface([d] { discard_download(d); });
-        kernel().RunUntilIdle();
-        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/get"));
+        Discard(d, "get");
     }
 }
 
@@ -496,9 +495,7 @@ TEST_F(ScriptedDownloadTest, AnAnswerWithoutOneLengthOrWithAPartNotAskedForFails
         EXPECT_EQ(d->state, c.state);
         EXPECT_TRUE(Logged(d, c.log_line));
         EXPECT_EQ(Card("f.bin"), c.file);
-        kernel().PostToInterface([d] { discard_download(d); });
-        kernel().RunUntilIdle();
-        std::filesystem::remove(HostFile(4, "ZBin/Pelkan/Downloads/f.bin"));
+        Discard(d, "f.bin");
     }
 }
 

@@ -56,6 +56,16 @@ class Downloads(PhoneCase):
         self.server = Server(self.www)
         self.addCleanup(self.server.stop)
 
+    def write_stopped_download(self, url, size, downloaded):
+        """A queue file left by a phone switched off while a.bin downloaded from `url`: the
+        download is loaded as stopped, with `size` known and `downloaded` bytes counted."""
+        full = "4:\\ZBin\\Pelkan\\Downloads\\a.bin"
+        with open(self.host(4, "ZBin", "Pelkan", "List.txt"), "wb") as f:
+            f.write(("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
+                     "TotalDownloads=1\r\n\r\nDownload 1:\r\nFileName=a.bin\r\nFullName=%s\r\n"
+                     "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\nURL=%s\r\nState=4\r\n"
+                     "Size=%d\r\nDownloaded=%d\r\n\r\n" % (full, url, size, downloaded)).encode())
+
     def start(self, close_gui="0"):
         return ("install\nrun 4:\\ZBin\\Pelkan.elf\n"
                 "config 4:\\ZBin\\etc\\Pelkan.bcfg \"Close GUI after add\" %s\n" % close_gui)
@@ -117,13 +127,7 @@ class Downloads(PhoneCase):
         os.makedirs(self.host(4, *CARD_FOLDER))
         with open(self.host(4, *CARD_FOLDER, "a.bin"), "wb") as f:
             f.write(pattern(300000)[:100000])
-        full = "4:\\ZBin\\Pelkan\\Downloads\\a.bin"
-        with open(self.host(4, "ZBin", "Pelkan", "List.txt"), "wb") as f:
-            f.write(("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
-                     "TotalDownloads=1\r\n\r\nDownload 1:\r\nFileName=a.bin\r\nFullName=%s\r\n"
-                     "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\nURL=%s\r\nState=4\r\n"
-                     "Size=300000\r\nDownloaded=100000\r\n\r\n"
-                     % (full, self.server.url("/a.bin"))).encode())
+        self.write_stopped_download(self.server.url("/a.bin"), 300000, 100000)
         result = self.phonesim(
             self.start() + "ipc PelkanD 0\nwait-until \"Stopped\" 10\nscreen\n"
             "key lsoft\nwait-until \"Start\" 10\nkey down\nkey lsoft\n"
@@ -139,13 +143,7 @@ class Downloads(PhoneCase):
             f.write(b"old!" * 25000)
         with open(self.server.rules, "w") as f:
             json.dump({"/old/a.bin": {"status": 302, "location": "/a.bin"}}, f)
-        full = "4:\\ZBin\\Pelkan\\Downloads\\a.bin"
-        with open(self.host(4, "ZBin", "Pelkan", "List.txt"), "wb") as f:
-            f.write(("Pelkan downloads list\r\nGeneratedDateTime=01.01.2026 10:00:00\r\n"
-                     "TotalDownloads=1\r\n\r\nDownload 1:\r\nFileName=a.bin\r\nFullName=%s\r\n"
-                     "SaveTo=4:\\ZBin\\Pelkan\\Downloads\\\r\nURL=%s\r\nState=4\r\n"
-                     "Size=500000\r\nDownloaded=100000\r\n\r\n"
-                     % (full, self.server.url("/old/a.bin"))).encode())
+        self.write_stopped_download(self.server.url("/old/a.bin"), 500000, 100000)
         result = self.phonesim(
             self.start() + "ipc PelkanD 0\nwait-until \"Stopped\" 10\n"
             "key lsoft\nwait-until \"Start\" 10\nkey down\nkey lsoft\n"
